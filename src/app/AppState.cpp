@@ -1,0 +1,34 @@
+#include "app/AppState.h"
+
+#include "ui/RowMenu.h"
+
+AppState& AppState::instance()
+{
+    static AppState state;
+    return state;
+}
+
+void AppState::initGlobals()
+{
+    currentAccount.clear();
+    leftButtonHeld = false;
+    rowMenu = std::make_unique<RowMenu>();
+    recordFieldList = QVector<FieldDescription>(8);
+    accountFieldList = QVector<FieldDescription>(3);
+    hiddenPasswordList.clear();
+    loginPassword.clear();
+}
+
+void AppState::releaseGlobals()
+{
+    currentAccount.fill('\0');
+    currentAccount.clear();
+    rowMenu.reset();
+    recordFieldList.clear();
+    for (Text& t : hiddenPasswordList) {
+        t.fill('\0');
+    }
+    hiddenPasswordList.clear();
+    accountFieldList.clear();
+    loginPassword.clear();
+}

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QColor>
+#include <QObject>
+#include <QPoint>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class QMenu;
+class QAction;
+
+// The record table's context menu: a popup with top-level items, ids counting up from 1.
+class RowMenu : public QObject
+{
+    Q_OBJECT
+public:
+    RowMenu();
+    ~RowMenu() override;
+
+    using ChosenRoutine = std::function<void(int itemId, int value)>;
+    void createMenu(ChosenRoutine chosen, QColor textColour, QColor disabledColour, int itemHeight, int separatorHeight,
+        int iconWidth, int iconHeight, int spaceBeforeIcon, int spaceAfterIcon, int value);
+    int addMenuItem(const QString& text, bool visible = true, bool disabled = false);
+    void setMenuItemDisabled(int itemId, bool disabled);
+    bool isMenuItemDisabled(int itemId) const;
+    void popUpMenu(const QPoint& screenPos);
+
+    bool isSetUp() const { return m_menu != nullptr; }
+    QMenu* menu() const { return m_menu.get(); }
+
+private:
+    std::unique_ptr<QMenu> m_menu;
+    QList<QAction*> m_items;
+    ChosenRoutine m_chosen;
+    int m_value = 0;
+};
