@@ -1,0 +1,1 @@
+# The record-table grid: model (core), view, tip box

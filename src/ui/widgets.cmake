@@ -1,0 +1,1 @@
+# Skin, title bar, transitions, EditBox, NoticeBox, file dialogs

@@ -1,0 +1,1 @@
+# tests of the settings file and the registration rules

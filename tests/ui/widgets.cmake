@@ -1,0 +1,1 @@
+# tests of the skin, title bar, transitions, EditBox, NoticeBox, file dialogs
