@@ -1,0 +1,523 @@
+#include "store/RecordStore.h"
+
+#include "store/SecureBytes.h"
+#include "store/StoreFormat.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLockFile>
+#include <QSaveFile>
+
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
+namespace
+{
+    constexpr int kLockTimeoutMs = 1000;
+    // Larger files cannot be a store we wrote: 1024 bytes a field does not get near this.
+    constexpr qint64 kMaxFileSize = qint64(1) << 31;
+
+    QByteArrayView view(const SecureBytes& bytes)
+    {
+        return QByteArrayView(bytes.chars(), static_cast<qsizetype>(bytes.size()));
+    }
+
+    bool syncDirectory(const QString& filePath)
+    {
+#ifdef Q_OS_UNIX
+        const QByteArray dir = QFile::encodeName(QFileInfo(filePath).absolutePath());
+        const int fd = ::open(dir.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0) {
+            return false;
+        }
+        const bool ok = ::fsync(fd) == 0;
+        ::close(fd);
+        return ok;
+#else
+        Q_UNUSED(filePath);
+        return true;
+#endif
+    }
+
+    // The old file or the new one survives a crash, never a mix; a full disk fails here.
+    bool writeAtomically(const QString& path, const QByteArray& bytes)
+    {
+        QSaveFile file(path);
+        if (!file.open(QIODevice::WriteOnly)) {
+            return false;
+        }
+        if (!file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) || file.write(bytes) != bytes.size()
+            || !file.flush()) {
+            file.cancelWriting(); // the destructor removes the temporary file
+            return false;
+        }
+#ifdef Q_OS_UNIX
+        if (::fsync(file.handle()) != 0) {
+            file.cancelWriting();
+            return false;
+        }
+#endif
+        return file.commit() && syncDirectory(path);
+    }
+
+    // A lock held by a live copy stays Busy however old it is; a dead owner's lock is taken over.
+    StoreError acquire(QLockFile& lock)
+    {
+        lock.setStaleLockTime(0);
+        if (lock.tryLock(kLockTimeoutMs)) {
+            return StoreError::None;
+        }
+        return lock.error() == QLockFile::LockFailedError ? StoreError::Busy : StoreError::WriteFailed;
+    }
+
+    QString lockPath(const QString& storePath)
+    {
+        return storePath + QStringLiteral(".lock");
+    }
+} // namespace
+
+struct RecordStore::State {
+    StoreContents contents;
+    int cursor = 0;
+    std::shared_ptr<const SecureBytes> password; // null or empty: no password
+};
+
+struct RecordStore::OpenStore {
+    QString path; // canonical
+    std::unique_ptr<QLockFile> lock;
+    State state;
+    State saved; // as at beginTransaction
+    bool inTransaction = false;
+    bool dirty = false;
+};
+
+RecordStore::RecordStore() = default;
+
+RecordStore::~RecordStore() = default;
+
+RecordStore& RecordStore::shared()
+{
+    static RecordStore store;
+    return store;
+}
+
+bool RecordStore::succeed() const
+{
+    m_lastError = StoreError::None;
+    return true;
+}
+
+bool RecordStore::fail(StoreError error) const
+{
+    m_lastError = error;
+    return false;
+}
+
+QString RecordStore::normalizedPath(const QString& path)
+{
+    QString p = path;
+    if (QFileInfo(p).suffix().isEmpty()) {
+        p += QStringLiteral(".edb");
+    }
+    return QDir::cleanPath(QDir::current().absoluteFilePath(p));
+}
+
+bool RecordStore::isOpen(const QString& canonicalPath) const
+{
+    for (const auto& s : m_open) {
+        if (s->path == canonicalPath) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool RecordStore::createStore(const QString& path, const QVector<FieldDescription>& fields)
+{
+    StoreContents contents;
+    for (const FieldDescription& f : fields) {
+        if (f.name.isEmpty()) {
+            break;
+        }
+        contents.fields.append(f);
+    }
+    if (!StoreFormat::validFields(contents.fields)) {
+        return fail(StoreError::InvalidFields);
+    }
+    if (path.isEmpty()) {
+        return fail(StoreError::Missing);
+    }
+    const QString target = normalizedPath(path);
+    const QFileInfo info(target);
+    if (!QFileInfo(info.absolutePath()).isDir()) {
+        return fail(StoreError::Missing);
+    }
+    const QString file = info.exists() ? info.canonicalFilePath() : target;
+    if (isOpen(file)) {
+        return fail(StoreError::AlreadyOpen);
+    }
+    QLockFile lock(lockPath(file));
+    const StoreError lockError = acquire(lock);
+    if (lockError != StoreError::None) {
+        return fail(lockError);
+    }
+    QByteArray bytes;
+    if (!StoreFormat::encode(contents, {}, bytes) || !writeAtomically(file, bytes)) {
+        return fail(StoreError::WriteFailed);
+    }
+    return succeed();
+}
+
+bool RecordStore::openStore(const QString& path, const QByteArray& password)
+{
+    return open(path, QByteArrayView(password));
+}
+
+bool RecordStore::openStore(const QString& path, const SecureBytes& password)
+{
+    return open(path, view(password));
+}
+
+bool RecordStore::open(const QString& path, QByteArrayView password)
+{
+    if (path.isEmpty()) {
+        return fail(StoreError::Missing);
+    }
+    const QFileInfo info(normalizedPath(path));
+    if (!info.exists()) {
+        return fail(StoreError::Missing);
+    }
+    if (!info.isFile()) {
+        return fail(StoreError::Unreadable);
+    }
+    const QString file = info.canonicalFilePath();
+    if (isOpen(file)) {
+        return fail(StoreError::AlreadyOpen);
+    }
+    auto store = std::make_unique<OpenStore>();
+    store->path = file;
+    store->lock = std::make_unique<QLockFile>(lockPath(file));
+    const StoreError lockError = acquire(*store->lock);
+    if (lockError != StoreError::None) {
+        return fail(lockError);
+    }
+    QFile in(file);
+    if (!in.open(QIODevice::ReadOnly)) {
+        return fail(StoreError::Unreadable);
+    }
+    if (in.size() > kMaxFileSize) {
+        return fail(StoreError::Damaged);
+    }
+    const QByteArray bytes = in.readAll();
+    if (in.error() != QFileDevice::NoError) {
+        return fail(StoreError::Unreadable);
+    }
+    const StoreError error = StoreFormat::decode(bytes, password, store->state.contents);
+    if (error != StoreError::None) {
+        return fail(error);
+    }
+    if (!password.isEmpty()) {
+        store->state.password = std::make_shared<const SecureBytes>(password.data(), std::size_t(password.size()));
+    }
+    m_current = store.get();
+    m_open.push_back(std::move(store));
+    return succeed();
+}
+
+void RecordStore::closeStore()
+{
+    if (!m_current) {
+        return;
+    }
+    for (auto it = m_open.begin(); it != m_open.end(); ++it) {
+        if (it->get() == m_current) {
+            m_open.erase(it); // unlocks, and wipes the password with its last holder
+            break;
+        }
+    }
+    m_current = nullptr;
+    m_lastError = StoreError::None;
+}
+
+template <typename Change> bool RecordStore::change(Change&& apply)
+{
+    OpenStore& s = *m_current;
+    if (s.inTransaction) {
+        apply(s.state);
+        s.dirty = true;
+        return succeed();
+    }
+    State before = s.state;
+    apply(s.state);
+    if (!save(s)) {
+        s.state = std::move(before);
+        return fail(StoreError::WriteFailed);
+    }
+    return succeed();
+}
+
+bool RecordStore::save(OpenStore& store)
+{
+    const QByteArrayView password = store.state.password ? view(*store.state.password) : QByteArrayView();
+    QByteArray bytes;
+    return StoreFormat::encode(store.state.contents, password, bytes) && writeAtomically(store.path, bytes);
+}
+
+bool RecordStore::setStorePassword(const QByteArray& password)
+{
+    return setPassword(QByteArrayView(password));
+}
+
+bool RecordStore::setStorePassword(const SecureBytes& password)
+{
+    return setPassword(view(password));
+}
+
+bool RecordStore::setPassword(QByteArrayView password)
+{
+    if (!m_current) {
+        return fail(StoreError::NoCurrentStore);
+    }
+    std::shared_ptr<const SecureBytes> secret;
+    if (!password.isEmpty()) {
+        secret = std::make_shared<const SecureBytes>(password.data(), std::size_t(password.size()));
+    }
+    return change([&](State& s) { s.password = std::move(secret); });
+}
+
+int RecordStore::recordCount() const
+{
+    if (!m_current) {
+        fail(StoreError::NoCurrentStore);
+        return 0;
+    }
+    succeed();
+    return int(m_current->state.contents.records.size());
+}
+
+bool RecordStore::addBlankRecord()
+{
+    if (!m_current) {
+        return fail(StoreError::NoCurrentStore);
+    }
+    return change([](State& s) {
+        StoreRecord record;
+        record.values.resize(s.contents.fields.size());
+        s.contents.records.append(std::move(record));
+        s.cursor = int(s.contents.records.size()) - 1;
+    });
+}
+
+bool RecordStore::skipRecord()
+{
+    if (!m_current) {
+        return fail(StoreError::NoCurrentStore);
+    }
+    State& s = m_current->state;
+    if (s.cursor >= s.contents.records.size()) {
+        return fail(StoreError::NoCurrentRecord);
+    }
+    ++s.cursor;
+    return succeed();
+}
+
+int RecordStore::fieldIndex(const Text& name) const
+{
+    const QVector<FieldDescription>& fields = m_current->state.contents.fields;
+    for (int i = 0; i < fields.size(); ++i) {
+        if (StoreFormat::sameName(fields.at(i).name, name)) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+Text RecordStore::readField(int number) const
+{
+    if (!m_current) {
+        fail(StoreError::NoCurrentStore);
+        return {};
+    }
+    const State& s = m_current->state;
+    if (number < 1 || number > s.contents.fields.size()) {
+        fail(StoreError::NoSuchField);
+        return {};
+    }
+    succeed();
+    if (s.cursor >= s.contents.records.size()) {
+        return {};
+    }
+    const Text& value = s.contents.records.at(s.cursor).values.at(number - 1);
+    const qsizetype zero = value.indexOf('\0');
+    return zero < 0 ? value : value.left(zero);
+}
+
+Text RecordStore::readField(const Text& name) const
+{
+    if (!m_current) {
+        fail(StoreError::NoCurrentStore);
+        return {};
+    }
+    return readField(fieldIndex(name) + 1);
+}
+
+bool RecordStore::writeField(const Text& name, const Text& value)
+{
+    if (!m_current) {
+        return fail(StoreError::NoCurrentStore);
+    }
+    const int index = fieldIndex(name);
+    if (index < 0) {
+        return fail(StoreError::NoSuchField);
+    }
+    if (m_current->state.cursor >= m_current->state.contents.records.size()) {
+        return fail(StoreError::NoCurrentRecord);
+    }
+    const Text cut = value.left(m_current->state.contents.fields.at(index).maxLength);
+    return change([&](State& s) { s.contents.records[s.cursor].values[index] = cut; });
+}
+
+bool RecordStore::deleteAllRecords()
+{
+    if (!m_current) {
+        return fail(StoreError::NoCurrentStore);
+    }
+    return change([](State& s) {
+        for (StoreRecord& r : s.contents.records) {
+            r.deleted = true;
+        }
+    });
+}
+
+bool RecordStore::purgeDeleted()
+{
+    if (!m_current) {
+        return fail(StoreError::NoCurrentStore);
+    }
+    return change([](State& s) {
+        s.contents.records.removeIf([](const StoreRecord& r) { return r.deleted; });
+        s.cursor = 0;
+    });
+}
+
+bool RecordStore::beginTransaction()
+{
+    if (!m_current) {
+        return fail(StoreError::NoCurrentStore);
+    }
+    if (m_current->inTransaction) {
+        return fail(StoreError::TransactionActive);
+    }
+    m_current->saved = m_current->state;
+    m_current->inTransaction = true;
+    m_current->dirty = false;
+    return succeed();
+}
+
+bool RecordStore::commitTransaction()
+{
+    if (!m_current) {
+        return fail(StoreError::NoCurrentStore);
+    }
+    OpenStore& s = *m_current;
+    if (!s.inTransaction) {
+        return succeed();
+    }
+    s.inTransaction = false;
+    if (s.dirty && !save(s)) {
+        s.state = std::move(s.saved);
+        s.saved = State();
+        return fail(StoreError::WriteFailed);
+    }
+    s.saved = State();
+    return succeed();
+}
+
+void RecordStore::rollbackTransaction()
+{
+    if (!m_current || !m_current->inTransaction) {
+        return;
+    }
+    m_current->state = std::move(m_current->saved);
+    m_current->saved = State();
+    m_current->inTransaction = false;
+}
+
+bool RecordStore::inTransaction() const
+{
+    return m_current && m_current->inTransaction;
+}
+
+bool RecordStore::hasCurrentStore() const
+{
+    return m_current != nullptr;
+}
+
+QString RecordStore::currentPath() const
+{
+    return m_current ? m_current->path : QString();
+}
+
+QVector<FieldDescription> RecordStore::fields() const
+{
+    return m_current ? m_current->state.contents.fields : QVector<FieldDescription>();
+}
+
+StoreError RecordStore::lastError() const
+{
+    return m_lastError;
+}
+
+QString RecordStore::lastErrorString() const
+{
+    return errorString(m_lastError);
+}
+
+QString RecordStore::errorString(StoreError error)
+{
+    switch (error) {
+    case StoreError::None:
+        return {};
+    case StoreError::Missing:
+        return QStringLiteral("数据文件不存在");
+    case StoreError::Unreadable:
+        return QStringLiteral("数据文件无法读取");
+    case StoreError::Busy:
+        return QStringLiteral("数据文件正被另一个程序使用");
+    case StoreError::Damaged:
+        return QStringLiteral("数据文件已损坏");
+    case StoreError::WrongPassword:
+        return QStringLiteral("数据文件已损坏或密码不符");
+    case StoreError::AlreadyOpen:
+        return QStringLiteral("数据文件已经打开");
+    case StoreError::UnsupportedVersion:
+        return QStringLiteral("数据文件的格式不受支持");
+    case StoreError::InvalidFields:
+        return QStringLiteral("字段列表无效");
+    case StoreError::WriteFailed:
+        return QStringLiteral("磁盘拒绝写入");
+    case StoreError::NoCurrentStore:
+        return QStringLiteral("没有打开的数据文件");
+    case StoreError::NoSuchField:
+        return QStringLiteral("数据文件没有这个字段");
+    case StoreError::NoCurrentRecord:
+        return QStringLiteral("没有当前记录");
+    case StoreError::TransactionActive:
+        return QStringLiteral("上一次更改尚未完成");
+    }
+    return {};
+}
+
+void RecordStore::setKdfCost(quint64 opsLimit, std::size_t memLimit)
+{
+    StoreFormat::setKdfCost(opsLimit, memLimit);
+}
+
+StoreError RecordStore::inspect(const QByteArray& fileBytes, const QByteArray& password)
+{
+    StoreContents contents;
+    return StoreFormat::decode(fileBytes, QByteArrayView(password), contents);
+}

@@ -1,0 +1,101 @@
+#pragma once
+
+#include "store/FieldDescription.h"
+#include "store/StoreError.h"
+#include "text/Text.h"
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+#include <QVector>
+
+#include <cstddef>
+#include <memory>
+#include <vector>
+
+class SecureBytes;
+
+// Password-protected record stores: each one file with a fixed list of text fields and an ordered
+// sequence of records. Several stores may be open; record operations act on the current one.
+//
+// Changes are made in memory and written atomically (temporary file, fsync, rename). Outside a
+// transaction every change writes the file itself; inside one, commitTransaction writes once. When
+// a write fails the file and the open store stay as they were before the change or transaction.
+// An open store is locked against other running copies with a lock file beside it.
+class RecordStore
+{
+public:
+    RecordStore();
+    ~RecordStore();
+    RecordStore(const RecordStore&) = delete;
+    RecordStore& operator=(const RecordStore&) = delete;
+
+    // The instance the program uses.
+    static RecordStore& shared();
+
+    // Creates (or empties) the file as a store with the fields up to the first unnamed entry, no
+    // records and no password. Does not open it.
+    bool createStore(const QString& path, const QVector<FieldDescription>& fields);
+    // Opens the store and makes it current, cursor on the first record. On failure the store that was
+    // current stays current.
+    bool openStore(const QString& path, const QByteArray& password);
+    bool openStore(const QString& path, const SecureBytes& password);
+    // Closes the current store, dropping changes of an open transaction. Afterwards no store is current.
+    void closeStore();
+    // An empty password removes the protection.
+    bool setStorePassword(const QByteArray& password);
+    bool setStorePassword(const SecureBytes& password);
+
+    // Records marked deleted but not yet purged included; 0 without a current store.
+    int recordCount() const;
+    bool addBlankRecord();
+    bool skipRecord();
+    // The field's bytes up to the first zero byte; empty past the last record.
+    Text readField(int number) const;
+    Text readField(const Text& name) const;
+    // Cuts the value to the field's maximum length in bytes, even inside a double-byte character.
+    bool writeField(const Text& name, const Text& value);
+    bool deleteAllRecords();
+    bool purgeDeleted();
+
+    bool beginTransaction();
+    // Writes the changes since beginTransaction once. On failure (WriteFailed) the file is unchanged
+    // and the store is back as it was at beginTransaction.
+    bool commitTransaction();
+    void rollbackTransaction();
+    bool inTransaction() const;
+
+    bool hasCurrentStore() const;
+    // Full path of the current store file; empty without one.
+    QString currentPath() const;
+    // Fields of the current store; empty without one.
+    QVector<FieldDescription> fields() const;
+
+    StoreError lastError() const;
+    QString lastErrorString() const;
+    static QString errorString(StoreError error);
+
+    // Argon2id cost of files written from now on; production keeps libsodium's interactive cost.
+    static void setKdfCost(quint64 opsLimit, std::size_t memLimit);
+    // Decodes a file's bytes as openStore would, without touching the disk.
+    static StoreError inspect(const QByteArray& fileBytes, const QByteArray& password);
+    // The path openStore and createStore use: ".edb" added when there is no extension, made absolute.
+    static QString normalizedPath(const QString& path);
+
+private:
+    struct OpenStore;
+    struct State;
+
+    bool open(const QString& path, QByteArrayView password);
+    bool setPassword(QByteArrayView password);
+    template <typename Change> bool change(Change&& apply);
+    bool save(OpenStore& store);
+    bool succeed() const;
+    bool fail(StoreError error) const;
+    bool isOpen(const QString& canonicalPath) const;
+    int fieldIndex(const Text& name) const;
+
+    std::vector<std::unique_ptr<OpenStore>> m_open;
+    OpenStore* m_current = nullptr;
+    mutable StoreError m_lastError = StoreError::None;
+};

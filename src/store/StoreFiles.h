@@ -1,0 +1,33 @@
+#pragma once
+
+#include "store/FieldDescription.h"
+#include "text/Text.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QVector>
+
+class RecordStore;
+
+// The two kinds of store of the program: the account directory "DL.edb" and one personal store
+// per account, both in the run directory.
+namespace StoreFiles
+{
+    QString accountDirectoryPath(const QString& runDir);
+    // The account name (GBK) followed by "data.edb".
+    QString personalStorePath(const QString& runDir, const Text& account);
+
+    // Creates the account directory when its file is missing: fields "账户" and "密码" (long enough
+    // for a password verifier), protected by the directory password. Returns true when the file was
+    // missing, that is on the first start, even if it could not be created; the caller then shows the
+    // first-start notice. Leaves no store current.
+    bool ensureAccountDirectory(RecordStore& store, const QString& runDir, QVector<FieldDescription>& accountFieldList,
+        const QByteArray& directoryPassword);
+    // Creates the account's personal store with its eight fields when its file is missing,
+    // protected by the user's login password. Leaves no store current.
+    void ensurePersonalStore(RecordStore& store, const QString& runDir, const Text& account,
+        QVector<FieldDescription>& recordFieldList, const QByteArray& password);
+
+    bool openAccountDirectory(RecordStore& store, const QString& runDir, const QByteArray& directoryPassword);
+    bool openPersonalStore(RecordStore& store, const QString& runDir, const Text& account, const QByteArray& password);
+} // namespace StoreFiles

@@ -1,0 +1,383 @@
+#include "store/StoreFormat.h"
+
+#include "store/SecureBytes.h"
+
+#include <QtEndian>
+
+#include <sodium.h>
+
+#include <cstring>
+
+namespace
+{
+    quint64 g_opsLimit = crypto_pwhash_OPSLIMIT_INTERACTIVE;
+    std::size_t g_memLimit = crypto_pwhash_MEMLIMIT_INTERACTIVE;
+
+    constexpr int kKeySize = crypto_aead_xchacha20poly1305_ietf_KEYBYTES;
+    constexpr int kSealOverhead = crypto_aead_xchacha20poly1305_ietf_ABYTES;
+    static_assert(crypto_pwhash_SALTBYTES == StoreFormat::kNonceOffset - StoreFormat::kSaltOffset);
+    static_assert(
+        crypto_aead_xchacha20poly1305_ietf_NPUBBYTES == StoreFormat::kBodyLengthOffset - StoreFormat::kNonceOffset);
+    static_assert(crypto_generichash_BYTES == StoreFormat::kHeaderSize - StoreFormat::kChecksumOffset);
+
+    bool sodiumReady()
+    {
+        static const bool ready = sodium_init() >= 0;
+        return ready;
+    }
+
+    unsigned char* bytes(QByteArray& a)
+    {
+        return reinterpret_cast<unsigned char*>(a.data());
+    }
+
+    const unsigned char* bytes(const QByteArray& a)
+    {
+        return reinterpret_cast<const unsigned char*>(a.constData());
+    }
+
+    template <typename T> T readLe(const QByteArray& a, int offset)
+    {
+        return qFromLittleEndian<T>(a.constData() + offset);
+    }
+
+    template <typename T> void writeLe(QByteArray& a, int offset, T value)
+    {
+        qToLittleEndian<T>(value, a.data() + offset);
+    }
+
+    // Checksum over the clear header (without the checksum itself) and the sealed body.
+    void checksum(const QByteArray& file, unsigned char* out)
+    {
+        crypto_generichash_state state;
+        crypto_generichash_init(&state, nullptr, 0, crypto_generichash_BYTES);
+        crypto_generichash_update(&state, bytes(file), StoreFormat::kChecksumOffset);
+        crypto_generichash_update(&state, bytes(file) + StoreFormat::kHeaderSize,
+            static_cast<unsigned long long>(file.size() - StoreFormat::kHeaderSize));
+        crypto_generichash_final(&state, out, crypto_generichash_BYTES);
+    }
+
+    // A store without password still gets sealed, so that damage is detected the same way.
+    void fixedKey(unsigned char* key)
+    {
+        static const char label[] = "Tavrinel record store without password";
+        crypto_generichash(key, kKeySize, reinterpret_cast<const unsigned char*>(label), sizeof(label) - 1, nullptr, 0);
+    }
+
+    bool deriveKey(const QByteArray& file, const StoreFormat::Header& header, QByteArrayView password, SecureBytes& key)
+    {
+        key = SecureBytes(kKeySize);
+        if (!header.hasPassword()) {
+            fixedKey(key.data());
+            return true;
+        }
+        return crypto_pwhash(key.data(), kKeySize, password.data(), static_cast<unsigned long long>(password.size()),
+                   bytes(file) + StoreFormat::kSaltOffset, header.opsLimit, static_cast<std::size_t>(header.memLimit),
+                   static_cast<int>(header.algorithm))
+            == 0;
+    }
+
+    class Reader
+    {
+    public:
+        explicit Reader(const QByteArray& data)
+            : m_data(data)
+        {
+        }
+        qsizetype remaining() const { return m_data.size() - m_pos; }
+        bool atEnd() const { return m_pos == m_data.size(); }
+        template <typename T> bool read(T& value)
+        {
+            if (remaining() < qsizetype(sizeof(T))) {
+                return false;
+            }
+            value = qFromLittleEndian<T>(m_data.constData() + m_pos);
+            m_pos += sizeof(T);
+            return true;
+        }
+        bool read(qsizetype length, QByteArray& out)
+        {
+            if (length < 0 || remaining() < length) {
+                return false;
+            }
+            out = m_data.mid(m_pos, length);
+            m_pos += length;
+            return true;
+        }
+
+    private:
+        const QByteArray& m_data;
+        qsizetype m_pos = 0;
+    };
+
+    template <typename T> void append(QByteArray& out, T value)
+    {
+        char buffer[sizeof(T)];
+        qToLittleEndian<T>(value, buffer);
+        out.append(buffer, sizeof(T));
+    }
+} // namespace
+
+bool StoreFormat::sameName(const Text& a, const Text& b)
+{
+    if (a.size() != b.size()) {
+        return false;
+    }
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        char x = a.at(i);
+        char y = b.at(i);
+        if (x >= 'A' && x <= 'Z') {
+            x = char(x - 'A' + 'a');
+        }
+        if (y >= 'A' && y <= 'Z') {
+            y = char(y - 'A' + 'a');
+        }
+        if (x != y) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool StoreFormat::validFields(const QVector<FieldDescription>& fields)
+{
+    if (fields.isEmpty() || fields.size() > kMaxFields) {
+        return false;
+    }
+    for (qsizetype i = 0; i < fields.size(); ++i) {
+        const FieldDescription& f = fields.at(i);
+        if (f.name.isEmpty() || f.name.size() > kMaxNameLength || f.type != 10 || f.maxLength < 1
+            || f.maxLength > kMaxFieldLength) {
+            return false;
+        }
+        for (qsizetype j = 0; j < i; ++j) {
+            if (sameName(fields.at(j).name, f.name)) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+void StoreFormat::setKdfCost(quint64 opsLimit, std::size_t memLimit)
+{
+    g_opsLimit = opsLimit;
+    g_memLimit = memLimit;
+}
+
+QByteArray StoreFormat::encodeBody(const StoreContents& contents)
+{
+    qsizetype size = 2 + 4;
+    for (const FieldDescription& f : contents.fields) {
+        size += 1 + f.name.size() + 2 + 2;
+    }
+    for (const StoreRecord& r : contents.records) {
+        size += 1;
+        for (const Text& v : r.values) {
+            size += 2 + v.size();
+        }
+    }
+    QByteArray out;
+    out.reserve(size);
+    append<quint16>(out, quint16(contents.fields.size()));
+    for (const FieldDescription& f : contents.fields) {
+        append<quint8>(out, quint8(f.name.size()));
+        out.append(f.name);
+        append<quint16>(out, quint16(f.type));
+        append<quint16>(out, quint16(f.maxLength));
+    }
+    append<quint32>(out, quint32(contents.records.size()));
+    for (const StoreRecord& r : contents.records) {
+        append<quint8>(out, r.deleted ? 1 : 0);
+        for (const Text& v : r.values) {
+            append<quint16>(out, quint16(v.size()));
+            out.append(v);
+        }
+    }
+    return out;
+}
+
+bool StoreFormat::decodeBody(const QByteArray& body, StoreContents& contents)
+{
+    Reader in(body);
+    quint16 fieldCount = 0;
+    if (!in.read(fieldCount)) {
+        return false;
+    }
+    QVector<FieldDescription> fields;
+    fields.reserve(qMin<qsizetype>(fieldCount, in.remaining() / 6));
+    for (int i = 0; i < fieldCount; ++i) {
+        quint8 nameLength = 0;
+        quint16 type = 0;
+        quint16 maxLength = 0;
+        FieldDescription f;
+        if (!in.read(nameLength) || !in.read(nameLength, f.name) || !in.read(type) || !in.read(maxLength)) {
+            return false;
+        }
+        f.type = type;
+        f.maxLength = maxLength;
+        fields.append(f);
+    }
+    if (!validFields(fields)) {
+        return false;
+    }
+    quint32 recordCount = 0;
+    if (!in.read(recordCount)) {
+        return false;
+    }
+    // Every record takes at least a mark and a length per field: refuse counts the bytes cannot hold.
+    const qsizetype minRecordSize = 1 + 2 * fields.size();
+    if (qsizetype(recordCount) > in.remaining() / minRecordSize) {
+        return false;
+    }
+    QVector<StoreRecord> records;
+    records.reserve(recordCount);
+    for (quint32 r = 0; r < recordCount; ++r) {
+        StoreRecord record;
+        quint8 mark = 0;
+        if (!in.read(mark) || mark > 1) {
+            return false;
+        }
+        record.deleted = mark == 1;
+        record.values.reserve(fields.size());
+        for (const FieldDescription& f : fields) {
+            quint16 length = 0;
+            Text value;
+            if (!in.read(length) || length > f.maxLength || !in.read(length, value)) {
+                return false;
+            }
+            record.values.append(value);
+        }
+        records.append(std::move(record));
+    }
+    if (!in.atEnd()) {
+        return false;
+    }
+    contents.fields = std::move(fields);
+    contents.records = std::move(records);
+    return true;
+}
+
+bool StoreFormat::encode(const StoreContents& contents, QByteArrayView password, QByteArray& fileBytes)
+{
+    if (!sodiumReady() || !validFields(contents.fields)) {
+        return false;
+    }
+    QByteArray body = encodeBody(contents);
+    const qsizetype sealedLength = body.size() + kSealOverhead;
+    QByteArray file(kHeaderSize + sealedLength, Qt::Uninitialized);
+    std::memset(file.data(), 0, kHeaderSize);
+    std::memcpy(file.data(), kMagic, 8);
+    Header header;
+    header.version = kVersion;
+    if (!password.isEmpty()) {
+        header.flags = kFlagPassword;
+        header.algorithm = crypto_pwhash_ALG_ARGON2ID13;
+        header.opsLimit = g_opsLimit;
+        header.memLimit = g_memLimit;
+    }
+    writeLe<quint16>(file, kVersionOffset, header.version);
+    writeLe<quint16>(file, kFlagsOffset, header.flags);
+    writeLe<quint32>(file, kAlgorithmOffset, header.algorithm);
+    writeLe<quint64>(file, kOpsLimitOffset, header.opsLimit);
+    writeLe<quint64>(file, kMemLimitOffset, header.memLimit);
+    randombytes_buf(bytes(file) + kSaltOffset, crypto_pwhash_SALTBYTES);
+    randombytes_buf(bytes(file) + kNonceOffset, crypto_aead_xchacha20poly1305_ietf_NPUBBYTES);
+    writeLe<quint64>(file, kBodyLengthOffset, quint64(sealedLength));
+
+    SecureBytes key;
+    bool ok = deriveKey(file, header, password, key);
+    if (ok) {
+        unsigned long long written = 0;
+        ok = crypto_aead_xchacha20poly1305_ietf_encrypt(bytes(file) + kHeaderSize, &written, bytes(body),
+                 static_cast<unsigned long long>(body.size()), bytes(file), kChecksumOffset, nullptr,
+                 bytes(file) + kNonceOffset, key.data())
+                == 0
+            && written == static_cast<unsigned long long>(sealedLength);
+    }
+    sodium_memzero(body.data(), static_cast<std::size_t>(body.size()));
+    if (!ok) {
+        return false;
+    }
+    checksum(file, bytes(file) + kChecksumOffset);
+    fileBytes = std::move(file);
+    return true;
+}
+
+StoreError StoreFormat::parseHeader(const QByteArray& fileBytes, Header& header)
+{
+    if (!sodiumReady()) {
+        return StoreError::Damaged;
+    }
+    if (fileBytes.size() < kVersionOffset + 2 || std::memcmp(fileBytes.constData(), kMagic, 8) != 0) {
+        return StoreError::Damaged;
+    }
+    header.version = readLe<quint16>(fileBytes, kVersionOffset);
+    if (header.version != kVersion) {
+        return StoreError::UnsupportedVersion;
+    }
+    if (fileBytes.size() < kHeaderSize) {
+        return StoreError::Damaged;
+    }
+    header.flags = readLe<quint16>(fileBytes, kFlagsOffset);
+    header.algorithm = readLe<quint32>(fileBytes, kAlgorithmOffset);
+    header.opsLimit = readLe<quint64>(fileBytes, kOpsLimitOffset);
+    header.memLimit = readLe<quint64>(fileBytes, kMemLimitOffset);
+    header.bodyLength = readLe<quint64>(fileBytes, kBodyLengthOffset);
+    if (header.bodyLength != quint64(fileBytes.size() - kHeaderSize) || header.bodyLength < quint64(kSealOverhead)) {
+        return StoreError::Damaged;
+    }
+    unsigned char sum[crypto_generichash_BYTES];
+    checksum(fileBytes, sum);
+    if (sodium_memcmp(sum, bytes(fileBytes) + kChecksumOffset, sizeof(sum)) != 0) {
+        return StoreError::Damaged;
+    }
+    if ((header.flags & ~kFlagPassword) != 0) {
+        return StoreError::UnsupportedVersion;
+    }
+    if (!header.hasPassword()) {
+        return header.algorithm == 0 && header.opsLimit == 0 && header.memLimit == 0 ? StoreError::None
+                                                                                     : StoreError::Damaged;
+    }
+    if (header.algorithm != crypto_pwhash_ALG_ARGON2ID13 || header.opsLimit < crypto_pwhash_argon2id_OPSLIMIT_MIN
+        || header.opsLimit > kMaxOpsLimit || header.memLimit < crypto_pwhash_argon2id_MEMLIMIT_MIN
+        || header.memLimit > kMaxMemLimit) {
+        return StoreError::UnsupportedVersion;
+    }
+    return StoreError::None;
+}
+
+StoreError StoreFormat::decode(const QByteArray& fileBytes, QByteArrayView password, StoreContents& contents)
+{
+    Header header;
+    const StoreError headerError = parseHeader(fileBytes, header);
+    if (headerError != StoreError::None) {
+        return headerError;
+    }
+    // A store without password opens only with an empty one, and the other way round.
+    if (header.hasPassword() == password.isEmpty()) {
+        return StoreError::WrongPassword;
+    }
+    SecureBytes key;
+    if (!deriveKey(fileBytes, header, password, key)) {
+        return StoreError::UnsupportedVersion;
+    }
+    const qsizetype sealedLength = fileBytes.size() - kHeaderSize;
+    QByteArray body(sealedLength - kSealOverhead, Qt::Uninitialized);
+    unsigned long long bodyLength = 0;
+    if (crypto_aead_xchacha20poly1305_ietf_decrypt(bytes(body), &bodyLength, nullptr, bytes(fileBytes) + kHeaderSize,
+            static_cast<unsigned long long>(sealedLength), bytes(fileBytes), kChecksumOffset,
+            bytes(fileBytes) + kNonceOffset, key.data())
+        != 0) {
+        // With an intact checksum a failed seal means the key is wrong, unless there was no password.
+        return header.hasPassword() ? StoreError::WrongPassword : StoreError::Damaged;
+    }
+    StoreContents decoded;
+    const bool ok = decodeBody(body, decoded);
+    sodium_memzero(body.data(), static_cast<std::size_t>(body.size()));
+    if (!ok) {
+        return StoreError::Damaged;
+    }
+    contents = std::move(decoded);
+    return StoreError::None;
+}

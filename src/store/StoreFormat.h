@@ -1,0 +1,84 @@
+#pragma once
+
+#include "store/FieldDescription.h"
+#include "store/StoreError.h"
+#include "text/Text.h"
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QVector>
+
+#include <cstddef>
+
+struct StoreRecord {
+    QVector<Text> values; // one per field
+    bool deleted = false;
+};
+
+struct StoreContents {
+    QVector<FieldDescription> fields;
+    QVector<StoreRecord> records;
+};
+
+// The bytes of a store file. All integers are little endian.
+//
+//   0  magic "TAVRSTOR"          48  nonce (24 bytes)
+//   8  u16 format version (1)    72  u64 length of the sealed body
+//  10  u16 flags (1 = password)  80  BLAKE2b-256 of bytes 0..79 followed by the sealed body
+//  12  u32 KDF algorithm        112  sealed body: XChaCha20-Poly1305, bytes 0..79 as associated data
+//  16  u64 KDF opslimit
+//  24  u64 KDF memlimit
+//  32  salt (16 bytes)
+//
+// The checksum only tells a damaged file from a wrong password; the seal is what protects it.
+// A store without password has KDF fields of zero and is sealed under a fixed key.
+class StoreFormat
+{
+public:
+    static constexpr char kMagic[] = "TAVRSTOR";
+    static constexpr quint16 kVersion = 1;
+    static constexpr quint16 kFlagPassword = 1;
+    static constexpr int kVersionOffset = 8;
+    static constexpr int kFlagsOffset = 10;
+    static constexpr int kAlgorithmOffset = 12;
+    static constexpr int kOpsLimitOffset = 16;
+    static constexpr int kMemLimitOffset = 24;
+    static constexpr int kSaltOffset = 32;
+    static constexpr int kNonceOffset = 48;
+    static constexpr int kBodyLengthOffset = 72;
+    static constexpr int kChecksumOffset = 80;
+    static constexpr int kHeaderSize = 112;
+    // Cost parameters read from a file beyond these are refused before any key derivation.
+    static constexpr quint64 kMaxOpsLimit = 16;
+    static constexpr quint64 kMaxMemLimit = quint64(1) << 30;
+    static constexpr int kMaxNameLength = 16;
+    static constexpr int kMaxFieldLength = 1024;
+    static constexpr int kMaxFields = 0xffff;
+
+    struct Header {
+        quint16 version = 0;
+        quint16 flags = 0;
+        quint32 algorithm = 0;
+        quint64 opsLimit = 0;
+        quint64 memLimit = 0;
+        quint64 bodyLength = 0;
+        bool hasPassword() const { return flags & kFlagPassword; }
+    };
+
+    // Names of fields match ignoring ASCII letter case only: GBK bytes are never folded.
+    static bool sameName(const Text& a, const Text& b);
+    // Fields as stored: at least one, names 1..16 bytes and distinct, type 10, maxLength 1..1024.
+    static bool validFields(const QVector<FieldDescription>& fields);
+
+    // Cost of the key derivation for files written from now on.
+    static void setKdfCost(quint64 opsLimit, std::size_t memLimit);
+
+    // Seals the contents under the password (empty: no password) with a fresh salt and nonce.
+    static bool encode(const StoreContents& contents, QByteArrayView password, QByteArray& fileBytes);
+    // The whole decoder of outside bytes: header checks, key derivation, authentication, body.
+    // Never reads out of bounds and never hands out unauthenticated bytes.
+    static StoreError decode(const QByteArray& fileBytes, QByteArrayView password, StoreContents& contents);
+    static StoreError parseHeader(const QByteArray& fileBytes, Header& header);
+    static bool decodeBody(const QByteArray& body, StoreContents& contents);
+    static QByteArray encodeBody(const StoreContents& contents);
+};

@@ -1,0 +1,559 @@
+#include "store/RecordStore.h"
+#include "store/StoreFormat.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLockFile>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QtEndian>
+
+#include <sodium.h>
+
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+Q_DECLARE_METATYPE(StoreError)
+
+namespace
+{
+    FieldDescription field(const Text& name, int maxLength = 20)
+    {
+        FieldDescription f;
+        f.name = name;
+        f.type = 10;
+        f.maxLength = maxLength;
+        return f;
+    }
+
+    QByteArray fileBytes(const QString& path)
+    {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
+    bool writeBytes(const QString& path, const QByteArray& bytes)
+    {
+        QFile f(path);
+        return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+    }
+
+    // Recomputes the clear checksum, so that a changed header reaches the checks behind it.
+    void reseal(QByteArray& file)
+    {
+        crypto_generichash_state state;
+        crypto_generichash_init(&state, nullptr, 0, crypto_generichash_BYTES);
+        const auto* p = reinterpret_cast<const unsigned char*>(file.constData());
+        crypto_generichash_update(&state, p, StoreFormat::kChecksumOffset);
+        crypto_generichash_update(&state, p + StoreFormat::kHeaderSize, file.size() - StoreFormat::kHeaderSize);
+        crypto_generichash_final(&state, reinterpret_cast<unsigned char*>(file.data()) + StoreFormat::kChecksumOffset,
+            crypto_generichash_BYTES);
+    }
+
+    int permissionBits(const QString& path)
+    {
+        struct stat st;
+        return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+    }
+
+    QStringList entries(const QString& dir)
+    {
+        return QDir(dir).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
+    }
+
+    // Makes a folder refuse writes: a read-only bind mount over it as root, its mode otherwise.
+    class ReadOnlyFolder
+    {
+    public:
+        explicit ReadOnlyFolder(const QString& dir)
+            : m_dir(QFile::encodeName(dir))
+        {
+            if (::geteuid() != 0) {
+                m_ok = ::chmod(m_dir.constData(), 0555) == 0;
+                return;
+            }
+            m_mounted = ::mount(m_dir.constData(), m_dir.constData(), nullptr, MS_BIND, nullptr) == 0;
+            m_ok = m_mounted
+                && ::mount(nullptr, m_dir.constData(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) == 0;
+        }
+        ~ReadOnlyFolder()
+        {
+            if (m_mounted) {
+                ::umount(m_dir.constData());
+            } else {
+                ::chmod(m_dir.constData(), 0700);
+            }
+        }
+        bool ok() const { return m_ok; }
+
+    private:
+        QByteArray m_dir;
+        bool m_mounted = false;
+        bool m_ok = false;
+    };
+
+    // A small file system of its own, to run out of space.
+    class SmallDisk
+    {
+    public:
+        explicit SmallDisk(const QString& dir)
+            : m_dir(QFile::encodeName(dir))
+        {
+            m_ok = ::mount("tmpfs", m_dir.constData(), "tmpfs", 0, "size=256k,mode=0700") == 0;
+        }
+        ~SmallDisk()
+        {
+            if (m_ok) {
+                ::umount(m_dir.constData());
+            }
+        }
+        bool ok() const { return m_ok; }
+
+    private:
+        QByteArray m_dir;
+        bool m_ok = false;
+    };
+
+    enum class Damage {
+        None,
+        FlipBodyByte,
+        FlipSaltByte,
+        FlipMagic,
+        CutTail,
+        CutIntoHeader,
+        Empty,
+        AppendByte,
+        NextVersion,
+        HugeOpsLimit,
+        HugeMemLimit,
+        ZeroOpsLimit,
+        UnknownFlag,
+        ClearPasswordFlag,
+        ForgedBody,
+    };
+
+    QByteArray damage(QByteArray file, Damage kind)
+    {
+        switch (kind) {
+        case Damage::None:
+            break;
+        case Damage::FlipBodyByte:
+            file[file.size() - 20] = char(file.at(file.size() - 20) ^ 0x01);
+            break;
+        case Damage::FlipSaltByte:
+            file[StoreFormat::kSaltOffset + 3] = char(file.at(StoreFormat::kSaltOffset + 3) ^ 0x80);
+            break;
+        case Damage::FlipMagic:
+            file[0] = 'X';
+            break;
+        case Damage::CutTail:
+            file.chop(10);
+            break;
+        case Damage::CutIntoHeader:
+            file.truncate(50);
+            break;
+        case Damage::Empty:
+            file.clear();
+            break;
+        case Damage::AppendByte:
+            file.append('\0');
+            break;
+        case Damage::NextVersion:
+            qToLittleEndian<quint16>(2, file.data() + StoreFormat::kVersionOffset);
+            break;
+        case Damage::HugeOpsLimit:
+            qToLittleEndian<quint64>(Q_UINT64_C(1) << 40, file.data() + StoreFormat::kOpsLimitOffset);
+            reseal(file);
+            break;
+        case Damage::HugeMemLimit:
+            qToLittleEndian<quint64>(Q_UINT64_C(1) << 40, file.data() + StoreFormat::kMemLimitOffset);
+            reseal(file);
+            break;
+        case Damage::ZeroOpsLimit:
+            qToLittleEndian<quint64>(0, file.data() + StoreFormat::kOpsLimitOffset);
+            reseal(file);
+            break;
+        case Damage::UnknownFlag:
+            qToLittleEndian<quint16>(3, file.data() + StoreFormat::kFlagsOffset);
+            reseal(file);
+            break;
+        case Damage::ClearPasswordFlag:
+            qToLittleEndian<quint16>(0, file.data() + StoreFormat::kFlagsOffset);
+            reseal(file);
+            break;
+        case Damage::ForgedBody:
+            file[file.size() - 1] = char(file.at(file.size() - 1) ^ 0x01);
+            reseal(file);
+            break;
+        }
+        return file;
+    }
+} // namespace
+
+Q_DECLARE_METATYPE(Damage)
+
+class TestStoreFile : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+
+    // A store with fields "a" and "b" holding one record per value, given the password.
+    void makeStore(const QString& file, const QList<Text>& values, const QByteArray& password = {})
+    {
+        RecordStore store;
+        QVERIFY(store.createStore(file, { field("a"), field("b") }));
+        QVERIFY(store.openStore(file, QByteArray()));
+        QVERIFY(store.beginTransaction());
+        for (const Text& v : values) {
+            QVERIFY(store.addBlankRecord());
+            QVERIFY(store.writeField("a", v));
+        }
+        QVERIFY(store.setStorePassword(password));
+        QVERIFY(store.commitTransaction());
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        QVERIFY(sodium_init() >= 0);
+        RecordStore::setKdfCost(crypto_pwhash_OPSLIMIT_MIN, crypto_pwhash_MEMLIMIT_MIN);
+    }
+
+    void hostileFile_data()
+    {
+        QTest::addColumn<QByteArray>("password");
+        QTest::addColumn<QByteArray>("given");
+        QTest::addColumn<Damage>("kind");
+        QTest::addColumn<StoreError>("error");
+        const QByteArray pw("secret");
+        QTest::newRow("wrong password") << pw << QByteArray("Secret") << Damage::None << StoreError::WrongPassword;
+        QTest::newRow("flipped body byte") << pw << pw << Damage::FlipBodyByte << StoreError::Damaged;
+        QTest::newRow("flipped salt byte") << pw << pw << Damage::FlipSaltByte << StoreError::Damaged;
+        QTest::newRow("flipped magic") << pw << pw << Damage::FlipMagic << StoreError::Damaged;
+        QTest::newRow("cut at the end") << pw << pw << Damage::CutTail << StoreError::Damaged;
+        QTest::newRow("cut inside the header") << pw << pw << Damage::CutIntoHeader << StoreError::Damaged;
+        QTest::newRow("empty file") << pw << pw << Damage::Empty << StoreError::Damaged;
+        QTest::newRow("byte appended") << pw << pw << Damage::AppendByte << StoreError::Damaged;
+        QTest::newRow("next version") << pw << pw << Damage::NextVersion << StoreError::UnsupportedVersion;
+        QTest::newRow("huge opslimit") << pw << pw << Damage::HugeOpsLimit << StoreError::UnsupportedVersion;
+        QTest::newRow("huge memlimit") << pw << pw << Damage::HugeMemLimit << StoreError::UnsupportedVersion;
+        QTest::newRow("opslimit below minimum") << pw << pw << Damage::ZeroOpsLimit << StoreError::UnsupportedVersion;
+        QTest::newRow("unknown flag") << pw << pw << Damage::UnknownFlag << StoreError::UnsupportedVersion;
+        // Without its flag the header's KDF fields no longer fit a store without password.
+        QTest::newRow("password flag cleared")
+            << pw << QByteArray() << Damage::ClearPasswordFlag << StoreError::Damaged;
+        // A consistent checksum over a changed body: only the seal notices, as with a wrong password.
+        QTest::newRow("forged body") << pw << pw << Damage::ForgedBody << StoreError::WrongPassword;
+        QTest::newRow("forged body, no password")
+            << QByteArray() << QByteArray() << Damage::ForgedBody << StoreError::Damaged;
+        QTest::newRow("flipped body byte, no password")
+            << QByteArray() << QByteArray() << Damage::FlipBodyByte << StoreError::Damaged;
+    }
+    void hostileFile()
+    {
+        QFETCH(QByteArray, password);
+        QFETCH(QByteArray, given);
+        QFETCH(Damage, kind);
+        QFETCH(StoreError, error);
+        QTemporaryDir dir;
+        const QString hostile = dir.filePath("hostile.edb");
+        const QString good = dir.filePath("good.edb");
+        makeStore(hostile, { "h1", "h2" }, password);
+        makeStore(good, { "g" });
+        const QByteArray bytes = damage(fileBytes(hostile), kind);
+        QVERIFY(writeBytes(hostile, bytes));
+
+        QCOMPARE(RecordStore::inspect(bytes, given), error);
+        RecordStore store;
+        QVERIFY(store.openStore(good, QByteArray()));
+        QVERIFY(!store.openStore(hostile, given));
+        QCOMPARE(store.lastError(), error);
+        QCOMPARE(store.currentPath(), QFileInfo(good).canonicalFilePath());
+
+        // Later work, on the current store and with none, never touches the refused file.
+        QVERIFY(store.addBlankRecord());
+        QVERIFY(store.writeField("a", "later"));
+        QVERIFY(store.deleteAllRecords());
+        QVERIFY(store.purgeDeleted());
+        QVERIFY(!store.openStore(hostile, given));
+        store.closeStore();
+        QVERIFY(!store.addBlankRecord());
+        QVERIFY(!store.setStorePassword(QByteArray("x")));
+        QVERIFY(!store.openStore(hostile, given));
+        QCOMPARE(fileBytes(hostile), bytes);
+        QCOMPARE(entries(dir.path()), QStringList({ "good.edb", "hostile.edb" }));
+    }
+
+    void decoderSurvivesArbitraryBytes()
+    {
+        const QByteArray key("k");
+        const QString file = m_dir.filePath("fuzz.edb");
+        makeStore(file, { "x", "y", "z" }, key);
+        const QByteArray valid = fileBytes(file);
+        QCOMPARE(RecordStore::inspect(valid, key), StoreError::None);
+
+        StoreContents contents;
+        contents.fields = { field("a", 4), field("B", 3) };
+        contents.records = { { { "ab", "c" }, false }, { { "", "xyz" }, true } };
+        const QByteArray body = StoreFormat::encodeBody(contents);
+        StoreContents decoded;
+        QVERIFY(StoreFormat::decodeBody(body, decoded));
+        QCOMPARE(decoded.records.size(), 2);
+        QCOMPARE(decoded.records.at(1).values.at(1), Text("xyz"));
+        QVERIFY(decoded.records.at(1).deleted);
+
+        // A record count the bytes cannot hold is refused before anything is reserved.
+        QByteArray huge = StoreFormat::encodeBody({ contents.fields, {} });
+        qToLittleEndian<quint32>(0xffffffffu, huge.data() + huge.size() - 4);
+        QVERIFY(!StoreFormat::decodeBody(huge, decoded));
+
+        QRandomGenerator random(4711);
+        for (int round = 0; round < 3000; ++round) {
+            QByteArray sample = (round % 3 == 0) ? valid : body;
+            const int changes = 1 + random.bounded(4);
+            for (int i = 0; i < changes; ++i) {
+                const int at = random.bounded(int(sample.size()));
+                switch (random.bounded(3)) {
+                case 0:
+                    sample[at] = char(random.bounded(256));
+                    break;
+                case 1:
+                    sample.truncate(at);
+                    break;
+                default:
+                    sample.insert(at, char(random.bounded(256)));
+                    break;
+                }
+                if (sample.isEmpty()) {
+                    sample.append('\0');
+                }
+            }
+            if (round % 3 == 0) {
+                QVERIFY(RecordStore::inspect(sample, key) != StoreError::None || sample == valid);
+                continue;
+            }
+            // A changed body may still parse; then it must keep every rule of a store.
+            StoreContents out;
+            if (StoreFormat::decodeBody(sample, out)) {
+                QVERIFY(StoreFormat::validFields(out.fields));
+                for (const StoreRecord& r : out.records) {
+                    QCOMPARE(r.values.size(), out.fields.size());
+                    for (int f = 0; f < out.fields.size(); ++f) {
+                        QVERIFY(r.values.at(f).size() <= out.fields.at(f).maxLength);
+                    }
+                }
+            }
+        }
+    }
+
+    void headerRecordsItsCost()
+    {
+        const QString file = m_dir.filePath("cost.edb");
+        const quint64 ops = crypto_pwhash_OPSLIMIT_MIN + 1;
+        const quint64 mem = crypto_pwhash_MEMLIMIT_MIN * 2;
+        RecordStore::setKdfCost(ops, mem);
+        makeStore(file, { "c" }, "pw");
+        RecordStore::setKdfCost(crypto_pwhash_OPSLIMIT_MIN, crypto_pwhash_MEMLIMIT_MIN);
+        const QByteArray first = fileBytes(file);
+        QCOMPARE(qFromLittleEndian<quint64>(first.constData() + StoreFormat::kOpsLimitOffset), ops);
+        QCOMPARE(qFromLittleEndian<quint64>(first.constData() + StoreFormat::kMemLimitOffset), mem);
+        QCOMPARE(qFromLittleEndian<quint32>(first.constData() + StoreFormat::kAlgorithmOffset),
+            quint32(crypto_pwhash_ALG_ARGON2ID13));
+
+        // The file opens with the cost it was made with; the next write uses the current cost
+        // and a fresh salt and nonce.
+        RecordStore store;
+        QVERIFY(store.openStore(file, QByteArray("pw")));
+        QVERIFY(store.writeField("a", "plain words"));
+        const QByteArray second = fileBytes(file);
+        QCOMPARE(qFromLittleEndian<quint64>(second.constData() + StoreFormat::kOpsLimitOffset),
+            quint64(crypto_pwhash_OPSLIMIT_MIN));
+        QVERIFY(first.mid(StoreFormat::kSaltOffset, 16) != second.mid(StoreFormat::kSaltOffset, 16));
+        QVERIFY(first.mid(StoreFormat::kNonceOffset, 24) != second.mid(StoreFormat::kNonceOffset, 24));
+        // The record's bytes never appear in the clear.
+        QVERIFY(!second.contains("plain words"));
+    }
+
+    void ownerOnlyPermissions()
+    {
+        const mode_t oldMask = ::umask(0);
+        const QString file = m_dir.filePath("private.edb");
+        RecordStore store;
+        const bool created = store.createStore(file, { field("a") });
+        const int afterCreate = permissionBits(file);
+        ::chmod(QFile::encodeName(file).constData(), 0644);
+        const bool opened = store.openStore(file, QByteArray());
+        const bool written = opened && store.addBlankRecord() && store.setStorePassword(QByteArray("p"));
+        const int afterWrite = permissionBits(file);
+        ::umask(oldMask);
+        QVERIFY(created);
+        QVERIFY(written);
+        QCOMPARE(afterCreate, 0600);
+        QCOMPARE(afterWrite, 0600);
+    }
+
+    void refusedWriteKeepsOldFile_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<bool>("inTransaction");
+        QTest::newRow("folder gone, single change") << "gone" << false;
+        QTest::newRow("folder gone, transaction") << "gone" << true;
+        QTest::newRow("read-only folder, single change") << "read-only" << false;
+        QTest::newRow("read-only folder, transaction") << "read-only" << true;
+        QTest::newRow("full disk, single change") << "full" << false;
+        QTest::newRow("full disk, transaction") << "full" << true;
+    }
+    void refusedWriteKeepsOldFile()
+    {
+        QFETCH(QString, how);
+        QFETCH(bool, inTransaction);
+        QTemporaryDir base;
+        QVERIFY(QDir(base.path()).mkdir("store"));
+        const QString dir = base.filePath("store");
+        std::unique_ptr<SmallDisk> disk;
+        if (how == "full") {
+            disk = std::make_unique<SmallDisk>(dir);
+            if (!disk->ok()) {
+                QSKIP("mounting a small tmpfs needs root and permission to mount");
+            }
+        }
+        QString file = dir + "/s.edb";
+        makeStore(file, { "old" }, "pw");
+        const QByteArray before = fileBytes(file);
+
+        RecordStore store;
+        QVERIFY(store.openStore(file, QByteArray("pw")));
+        std::unique_ptr<ReadOnlyFolder> readOnly;
+        if (how == "gone") {
+            QVERIFY(QDir(base.path()).rename("store", "moved"));
+            file = base.filePath("moved/s.edb");
+        } else if (how == "read-only") {
+            readOnly = std::make_unique<ReadOnlyFolder>(dir);
+            if (!readOnly->ok()) {
+                QSKIP("cannot make a folder read-only here");
+            }
+        } else {
+            // Fill the disk up to the last byte.
+            QFile filler(dir + "/filler");
+            QVERIFY(filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+            const QByteArray block(4096, 'f');
+            while (filler.write(block) == block.size()) { }
+            while (filler.write("f", 1) == 1) { }
+        }
+        const Text big(20, 'b');
+        bool ok = false;
+        if (inTransaction) {
+            QVERIFY(store.beginTransaction());
+            for (int i = 0; i < 20000; ++i) {
+                QVERIFY(store.addBlankRecord());
+                QVERIFY(store.writeField("a", big));
+                QVERIFY(store.writeField("b", big));
+            }
+            ok = store.commitTransaction();
+        } else {
+            ok = store.writeField("a", "new");
+        }
+        QVERIFY(!ok);
+        QCOMPARE(store.lastError(), StoreError::WriteFailed);
+        QCOMPARE(store.lastErrorString(), QStringLiteral("磁盘拒绝写入"));
+        QVERIFY(!store.inTransaction());
+        // The open store is back as it is on disk, and the disk as it was.
+        QCOMPARE(store.recordCount(), 1);
+        QCOMPARE(store.readField("a"), Text("old"));
+        QCOMPARE(fileBytes(file), before);
+        QStringList left = entries(QFileInfo(file).path());
+        left.removeAll("filler");
+        QCOMPARE(left, QStringList({ "s.edb", "s.edb.lock" }));
+
+        if (how == "full") {
+            // With room again the same change goes through.
+            QVERIFY(QFile::remove(dir + "/filler"));
+            QVERIFY(store.writeField("a", "new"));
+            store.closeStore();
+            QVERIFY(store.openStore(file, QByteArray("pw")));
+            QCOMPARE(store.readField("a"), Text("new"));
+        }
+        readOnly.reset();
+        if (how == "gone") {
+            QVERIFY(QDir(base.path()).rename("moved", "store"));
+        }
+        store.closeStore();
+        QVERIFY(!QFile::exists(dir + "/s.edb.lock"));
+    }
+
+    void lockInReadOnlyFolderIsNotBusy()
+    {
+        QTemporaryDir dir;
+        const QString file = dir.filePath("s.edb");
+        makeStore(file, { "x" });
+        ReadOnlyFolder readOnly(dir.path());
+        if (!readOnly.ok()) {
+            QSKIP("cannot make a folder read-only here");
+        }
+        RecordStore store;
+        QVERIFY(!store.openStore(file, QByteArray()));
+        QCOMPARE(store.lastError(), StoreError::WriteFailed);
+        QVERIFY(!store.createStore(file, { field("a") }));
+        QCOMPARE(store.lastError(), StoreError::WriteFailed);
+    }
+
+    void secondCopyIsBusy()
+    {
+        QTemporaryDir dir;
+        const QString file = dir.filePath("shared.edb");
+        makeStore(file, { "x" });
+        RecordStore first;
+        RecordStore second;
+        QVERIFY(first.openStore(file, QByteArray()));
+        const QByteArray before = fileBytes(file);
+
+        QVERIFY(!second.openStore(file, QByteArray()));
+        QCOMPARE(second.lastError(), StoreError::Busy);
+        QCOMPARE(second.lastErrorString(), QStringLiteral("数据文件正被另一个程序使用"));
+        QVERIFY(!second.createStore(file, { field("z") }));
+        QCOMPARE(second.lastError(), StoreError::Busy);
+        QCOMPARE(fileBytes(file), before);
+
+        QVERIFY(first.addBlankRecord()); // the holder still works
+        first.closeStore();
+        QVERIFY(second.openStore(file, QByteArray()));
+        QCOMPARE(second.recordCount(), 2);
+        second.closeStore();
+        QVERIFY(!QFile::exists(file + ".lock"));
+    }
+
+    void deadOwnersLockIsTakenOver()
+    {
+        QTemporaryDir dir;
+        const QString file = dir.filePath("stale.edb");
+        makeStore(file, { "x" });
+
+        // A lock file as this process would write it, but owned by a process id that cannot exist.
+        QByteArray content;
+        {
+            QLockFile probe(file + ".lock");
+            QVERIFY(probe.tryLock(0));
+            content = fileBytes(file + ".lock");
+            probe.unlock();
+        }
+        bool ok = false;
+        const qint64 pidMax = fileBytes("/proc/sys/kernel/pid_max").trimmed().toLongLong(&ok);
+        QVERIFY(ok);
+        const qsizetype endOfPid = content.indexOf('\n');
+        QVERIFY(endOfPid > 0);
+        content.replace(0, endOfPid, QByteArray::number(pidMax + 1));
+        QVERIFY(writeBytes(file + ".lock", content));
+
+        RecordStore store;
+        QVERIFY(store.openStore(file, QByteArray()));
+        QCOMPARE(store.recordCount(), 1);
+        QVERIFY(store.addBlankRecord());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestStoreFile)
+#include "TestStoreFile.moc"
