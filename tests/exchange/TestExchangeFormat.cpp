@@ -1,0 +1,213 @@
+#include "exchange/ExchangeFormat.h"
+#include "text/Gbk.h"
+
+#include <QRandomGenerator>
+#include <QTest>
+
+namespace
+{
+    // The scan rule written the slow, obvious way: the oracle for the fast scanner.
+    QByteArrayList referenceSplit(QByteArray text)
+    {
+        const qsizetype zero = text.indexOf('\0');
+        if (zero >= 0)
+            text.truncate(zero);
+        QByteArrayList items;
+        qsizetype start = 0;
+        qsizetype i = 0;
+        while (text.size() - i >= 2) {
+            if (text[i] == '-' && text[i + 1] == '-') {
+                items.append(text.mid(start, i - start));
+                i += 2;
+                start = i;
+            } else {
+                i += static_cast<unsigned char>(text[i]) >= 128 ? 2 : 1;
+            }
+        }
+        if (start < text.size())
+            items.append(text.mid(start));
+        return items;
+    }
+
+    QByteArrayList toByteArrayList(const QList<Text>& items)
+    {
+        return QByteArrayList(items.cbegin(), items.cend());
+    }
+
+    // A cell the format keeps whole: no "--" anywhere and no "-" at its end.
+    Text randomCell(QRandomGenerator& random)
+    {
+        static const QList<Text> pieces = {
+            "a",
+            "Z",
+            "7",
+            " ",
+            "@",
+            ".",
+            "-",
+            Gbk::encode(QStringLiteral("账")),
+            Gbk::encode(QStringLiteral("号")),
+            Gbk::encode(QStringLiteral("\u3000")),
+            "\x81\x40",
+            "\xfe\xfe",
+        };
+        Text cell;
+        const int length = random.bounded(4) == 0 ? 0 : random.bounded(1, 30);
+        for (int i = 0; i < length; ++i) {
+            const Text& piece = pieces.at(random.bounded(pieces.size()));
+            if (piece == "-" && cell.endsWith('-'))
+                continue;
+            cell.append(piece);
+        }
+        if (cell.endsWith('-'))
+            cell.chop(1);
+        return cell;
+    }
+} // namespace
+
+class TestExchangeFormat : public QObject
+{
+    Q_OBJECT
+private slots:
+    void split_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QByteArrayList>("items");
+
+        const QByteArray hanzi = "\xd5\xcb"; // 账
+        QTest::newRow("empty text") << QByteArray() << QByteArrayList();
+        QTest::newRow("no separator") << QByteArray("abc") << QByteArrayList { "abc" };
+        QTest::newRow("one byte") << QByteArray("-") << QByteArrayList { "-" };
+        QTest::newRow("one item") << QByteArray("a--") << QByteArrayList { "a" };
+        QTest::newRow("one empty item") << QByteArray("--") << QByteArrayList { "" };
+        QTest::newRow("two items") << QByteArray("a--b") << QByteArrayList { "a", "b" };
+        QTest::newRow("empty item between") << QByteArray("a----b--") << QByteArrayList { "a", "", "b" };
+        QTest::newRow("four hyphens") << QByteArray("----") << QByteArrayList { "", "" };
+        QTest::newRow("three hyphens") << QByteArray("---") << QByteArrayList { "", "-" };
+        QTest::newRow("three hyphens inside") << QByteArray("a---b--") << QByteArrayList { "a", "-b" };
+        QTest::newRow("trailing single hyphen") << QByteArray("a--b-") << QByteArrayList { "a", "b-" };
+        QTest::newRow("hyphen after last separator") << QByteArray("a---") << QByteArrayList { "a", "-" };
+        QTest::newRow("double-byte before separator") << QByteArray(hanzi + "--x--") << QByteArrayList { hanzi, "x" };
+        QTest::newRow("high byte swallows a hyphen") << QByteArray("\xb0--a--") << QByteArrayList { "\xb0--a" };
+        QTest::newRow("high byte then three hyphens") << QByteArray("\xb0---") << QByteArrayList { "\xb0-" };
+        // Byte pairs decide: after three high bytes the scan stands on the second hyphen.
+        QTest::newRow("odd run of high bytes") << QByteArray("\xb0\xb0\xb0--") << QByteArrayList { "\xb0\xb0\xb0--" };
+        QTest::newRow("even run of high bytes") << QByteArray("\xb0\xb0--") << QByteArrayList { "\xb0\xb0" };
+        QTest::newRow("high byte last") << QByteArray("a--\xb0") << QByteArrayList { "a", "\xb0" };
+        QTest::newRow("zero byte in the middle") << QByteArray("ab--c\0d--e--", 12) << QByteArrayList { "ab", "c" };
+        QTest::newRow("zero byte first") << QByteArray("\0a--", 4) << QByteArrayList();
+        // Long enough for the block-wise scan: a high byte ends a 16-byte block, hyphens open the next.
+        QTest::newRow("high byte at block end")
+            << QByteArray(QByteArray(15, 'a') + "\xb0--b--") << QByteArrayList { QByteArray(15, 'a') + "\xb0--b" };
+        QTest::newRow("separator across block end") << QByteArray(QByteArray(15, 'a') + "--" + QByteArray(20, 'b'))
+                                                    << QByteArrayList { QByteArray(15, 'a'), QByteArray(20, 'b') };
+    }
+    void split()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(QByteArrayList, items);
+        QCOMPARE(toByteArrayList(ExchangeFormat::split(text)), items);
+        QCOMPARE(referenceSplit(text), items);
+    }
+
+    // Random byte soup rich in hyphens and high bytes, at every alignment, against the slow scan.
+    void splitMatchesReference()
+    {
+        QRandomGenerator random(20240611);
+        const char alphabet[] = { 'a', '-', '-', '-', '\xb0', '\xa1', ' ', '\0' };
+        for (int round = 0; round < 3000; ++round) {
+            QByteArray text;
+            const int length = random.bounded(0, 80);
+            for (int i = 0; i < length; ++i) {
+                char c = alphabet[random.bounded(int(sizeof alphabet))];
+                if (c == '\0' && random.bounded(20) != 0)
+                    c = 'b';
+                text.append(c);
+            }
+            const QByteArrayList expected = referenceSplit(text);
+            QCOMPARE(toByteArrayList(ExchangeFormat::split(text)), expected);
+            const QList<QByteArrayView> views = ExchangeFormat::splitViews(text);
+            QCOMPARE(views.size(), expected.size());
+            for (qsizetype i = 0; i < views.size(); ++i)
+                QCOMPARE(views.at(i).toByteArray(), expected.at(i));
+        }
+    }
+
+    void buildWritesEightItemsPerRow()
+    {
+        const ExchangeFormat::Row first
+            = { "QQ", "12345", "pw-1", "", "a@b.c", "", Gbk::encode(QStringLiteral("张三")), "http://x.cn" };
+        const ExchangeFormat::Row second = { "", "", "", "", "", "", "", "-" };
+        const Text expected = "QQ--12345--pw-1----a@b.c----" + Gbk::encode(QStringLiteral("张三")) + "--http://x.cn--"
+            + QByteArray(7 * 2, '-') + "---";
+        QCOMPARE(ExchangeFormat::build({ first, second }), expected);
+        QVERIFY(ExchangeFormat::build(QVector<ExchangeFormat::Row>()).isEmpty());
+        QVERIFY(ExchangeFormat::build(0, [](int, int) { return Text("x"); }).isEmpty());
+    }
+
+    void buildReadsEachCellOnceInFileOrder()
+    {
+        QList<QPair<int, int>> calls;
+        const Text text = ExchangeFormat::build(2, [&calls](int row, int item) {
+            calls.append({ row, item });
+            return Text::number(row * 10 + item);
+        });
+        QCOMPARE(calls.size(), 16);
+        for (int i = 0; i < calls.size(); ++i)
+            QCOMPARE(calls.at(i), qMakePair(i / 8, i % 8));
+        QCOMPARE(text, Text("0--1--2--3--4--5--6--7--10--11--12--13--14--15--16--17--"));
+    }
+
+    void roundTrip_data()
+    {
+        QTest::addColumn<quint32>("seed");
+        QTest::addColumn<int>("rows");
+        QTest::newRow("one row") << 1u << 1;
+        QTest::newRow("a few rows") << 2u << 7;
+        QTest::newRow("many rows") << 3u << 400;
+    }
+    void roundTrip()
+    {
+        QFETCH(quint32, seed);
+        QFETCH(int, rows);
+        QRandomGenerator random(seed);
+        QVector<ExchangeFormat::Row> table(rows);
+        for (ExchangeFormat::Row& row : table) {
+            for (Text& cell : row)
+                cell = randomCell(random);
+        }
+        table[0][1] = Gbk::encode(QStringLiteral("一个超过二十个字节的很长的账号名称"));
+        table[0][2] = "-starts-with-a-hyphen";
+        table[0][3].clear();
+
+        const Text text = ExchangeFormat::build(table);
+        QCOMPARE(ExchangeFormat::build(rows, [&table](int row, int item) { return table.at(row).at(item); }), text);
+        const QList<Text> items = ExchangeFormat::split(text);
+        QCOMPARE(items.size(), qsizetype(rows) * ExchangeFormat::itemsPerRow);
+        QCOMPARE(ExchangeFormat::wholeRows(items.size()), rows);
+        for (int i = 0; i < items.size(); ++i)
+            QCOMPARE(items.at(i), table.at(i / 8).at(i % 8));
+    }
+
+    void partialRowIsDropped_data()
+    {
+        QTest::addColumn<int>("extra");
+        for (int j = 0; j < ExchangeFormat::itemsPerRow; ++j)
+            QTest::addRow("%d extra", j) << j;
+    }
+    void partialRowIsDropped()
+    {
+        QFETCH(int, extra);
+        Text text = ExchangeFormat::build({ ExchangeFormat::Row { "a", "b", "c", "d", "e", "f", "g", "h" },
+            ExchangeFormat::Row { "1", "2", "3", "4", "5", "6", "7", "8" } });
+        for (int j = 0; j < extra; ++j)
+            text.append("x--");
+        const QList<Text> items = ExchangeFormat::split(text);
+        QCOMPARE(items.size(), 16 + extra);
+        QCOMPARE(ExchangeFormat::wholeRows(items.size()), 2);
+        QCOMPARE(ExchangeFormat::wholeRows(7), 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestExchangeFormat)
+#include "TestExchangeFormat.moc"

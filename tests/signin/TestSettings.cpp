@@ -1,0 +1,125 @@
+#include "signin/Settings.h"
+#include "text/Gbk.h"
+#include "text/RunDirectory.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace
+{
+    Text gbk(const char* utf8)
+    {
+        return Gbk::encode(QString::fromUtf8(utf8));
+    }
+
+    QByteArray readBytes(const QString& path)
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+} // namespace
+
+class TestSettings : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init()
+    {
+        QVERIFY(m_dir.isValid());
+        RunDirectory::set(m_dir.path());
+        m_path = Settings::path();
+        QFile::remove(m_path);
+    }
+
+    void fileLiesInTheRunDirectory()
+    {
+        QCOMPARE(Settings::fileName(), QStringLiteral("M配置.ini"));
+        QCOMPARE(m_path, m_dir.path() + QStringLiteral("/M配置.ini"));
+    }
+
+    void readRememberedAccount_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<bool>("remember");
+        QTest::addColumn<QByteArray>("account");
+
+        QTest::newRow("no file") << QByteArray() << false << QByteArray();
+        QTest::newRow("remembered") << gbk("[是否保存]\r\n是否保存=是\r\n[账号]\r\n账号=abc\r\n") << true
+                                    << QByteArray("abc");
+        QTest::newRow("remembered without account") << gbk("[是否保存]\r\n是否保存=是\r\n") << true << QByteArray();
+        QTest::newRow("not remembered") << gbk("[是否保存]\r\n是否保存=否\r\n[账号]\r\n账号=abc\r\n") << false
+                                        << QByteArray();
+        QTest::newRow("other value") << gbk("[是否保存]\r\n是否保存=是的\r\n[账号]\r\n账号=abc\r\n") << false
+                                     << QByteArray();
+        QTest::newRow("Chinese account") << gbk("[账号]\r\n账号=张三\r\n[是否保存]\r\n是否保存=是\r\n") << true
+                                         << gbk("张三");
+    }
+    void readRememberedAccount()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(bool, remember);
+        QFETCH(QByteArray, account);
+        if (!content.isEmpty()) {
+            QFile file(m_path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(content);
+        }
+        const Settings::RememberedAccount remembered = Settings::readRememberedAccount(m_path);
+        QCOMPARE(remembered.remember, remember);
+        QCOMPARE(remembered.account, account);
+    }
+
+    void rememberThenForget()
+    {
+        QVERIFY(Settings::writeRememberedAccount(m_path, true, "abc"));
+        QCOMPARE(readBytes(m_path), gbk("[是否保存]\r\n是否保存=是\r\n[账号]\r\n账号=abc\r\n"));
+        // Unticked: only the flag changes, the account stays in the file.
+        QVERIFY(Settings::writeRememberedAccount(m_path, false, "xyz"));
+        QCOMPARE(readBytes(m_path), gbk("[是否保存]\r\n是否保存=否\r\n[账号]\r\n账号=abc\r\n"));
+        QCOMPARE(Settings::readRememberedAccount(m_path).remember, false);
+        QVERIFY(Settings::writeRememberedAccount(m_path, true, gbk("张三")));
+        QCOMPARE(readBytes(m_path), gbk("[是否保存]\r\n是否保存=是\r\n[账号]\r\n账号=张三\r\n"));
+    }
+
+    void forgetFirstWritesOnlyTheFlag()
+    {
+        QVERIFY(Settings::writeRememberedAccount(m_path, false, "abc"));
+        QCOMPARE(readBytes(m_path), gbk("[是否保存]\r\n是否保存=否\r\n"));
+    }
+
+    void failedWriteIsReported()
+    {
+        QString error;
+        QVERIFY(!Settings::writeRememberedAccount(m_dir.filePath("missing/M配置.ini"), true, "abc", &error));
+        QVERIFY(!error.isEmpty());
+    }
+
+    void directoryPassword_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QByteArray>("password");
+        QTest::newRow("no file") << QByteArray() << QByteArray("pelvoru8164");
+        QTest::newRow("no key") << gbk("[是否保存]\r\n是否保存=是\r\n") << QByteArray("pelvoru8164");
+        QTest::newRow("empty value") << gbk("[存储]\r\n目录口令=\r\n") << QByteArray("pelvoru8164");
+        QTest::newRow("set") << gbk("[存储]\r\n目录口令=Other-Secret 1\r\n") << QByteArray("Other-Secret 1");
+    }
+    void directoryPassword()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(QByteArray, password);
+        if (!content.isEmpty()) {
+            QFile file(m_path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(content);
+        }
+        QCOMPARE(Settings::directoryPassword(m_path), password);
+    }
+
+private:
+    QTemporaryDir m_dir;
+    QString m_path;
+};
+
+QTEST_GUILESS_MAIN(TestSettings)
+#include "TestSettings.moc"
