@@ -1,0 +1,90 @@
+#pragma once
+
+#include "text/Text.h"
+
+#include <QAbstractTableModel>
+#include <QList>
+#include <QString>
+
+#include <array>
+#include <vector>
+
+// The rows of the record table. Rows and columns of the table operations are 1-based, as the book's
+// handlers count them; the Qt model interface underneath is 0-based as usual.
+//
+// A row keeps its ten cells packed into one byte buffer, so that a book of many rows costs little more
+// than its text. Rows appended "deferred" are counted by recordRowCount() at once but reach the views
+// (rowCount()) only at flushDeferred(), in one insertion, so that very long appends stay linear.
+class RecordTableModel : public QAbstractTableModel
+{
+    Q_OBJECT
+public:
+    static constexpr int CellCount = 10;
+    using RowTexts = std::array<Text, CellCount>;
+
+    enum class ColumnKind { Plain, Editable, Button };
+
+    enum Role {
+        SelectedRole = Qt::UserRole + 1, // bool: the row's selection flag
+        BytesRole, // QByteArray: the cell's GBK bytes, undecoded
+        ColumnKindRole, // int: the column's ColumnKind
+    };
+
+    explicit RecordTableModel(QObject* parent = nullptr);
+
+    // Columns, appended at the right; their widths are fixed.
+    void addColumn(int width, const QString& title, ColumnKind kind);
+    int columnWidth(int column) const; // 1-based; 0 outside the columns
+    ColumnKind columnKind(int column) const; // 1-based; Plain outside the columns
+    QString columnTitle(int column) const;
+
+    // Table operations (1-based).
+    int recordRowCount() const { return static_cast<int>(m_rows.size()); }
+    int appendRow(bool deferred = false);
+    // Appends whole rows at once; returns the new count. Same deferral rule as appendRow().
+    int appendRows(const QList<RowTexts>& rows, bool deferred = false);
+    Text cellText(int row, int column) const;
+    void setCellText(int row, int column, const Text& text, bool noRepaint = false);
+    bool isRowSelected(int row) const;
+    // Row 0 clears the whole selection; other numbers outside 1..count change nothing.
+    void setRowSelected(int row, bool selected);
+    int selectedRowCount() const;
+    void removeSelectedRows();
+    void removeAllRows();
+    void flushDeferred();
+    bool hasDeferredRows() const { return m_laidOut < m_rows.size(); }
+
+    // QAbstractItemModel
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+
+private:
+    struct Column {
+        int width = 0;
+        QString title;
+        ColumnKind kind = ColumnKind::Plain;
+    };
+
+    // Ten cells back to back in one buffer; m_ends[i] is where cell i ends.
+    struct Row {
+        QByteArray bytes;
+        std::array<quint32, CellCount> ends {};
+        bool selected = false;
+
+        Text cell(int i) const;
+        void setCell(int i, const Text& text);
+        void setAll(const RowTexts& texts);
+    };
+
+    bool isLaidOut(int row) const { return row >= 1 && static_cast<size_t>(row) <= m_laidOut; }
+    void emitRowChanged(int row, const QList<int>& roles);
+    void removeRowRun(size_t first, size_t last);
+
+    std::vector<Row> m_rows;
+    size_t m_laidOut = 0; // rows known to the views; the rest wait for flushDeferred()
+    QList<Column> m_columns;
+};
