@@ -1,0 +1,207 @@
+#include "book/RecordBook.h"
+
+#include "store/RecordStore.h"
+#include "store/StoreFiles.h"
+#include "text/Gbk.h"
+#include "ui/RecordTableModel.h"
+
+#include <QFileInfo>
+#include <QRegularExpression>
+
+namespace
+{
+    const char* const kFieldNames[RecordBook::FieldCount] = {
+        "账号类别",
+        "账号",
+        "密码",
+        "绑定手机号",
+        "绑定邮箱",
+        "防沉迷身份证",
+        "防沉迷姓名",
+        "网址",
+    };
+
+    Text fieldName(int index)
+    {
+        static const QList<Text> names = [] {
+            QList<Text> list;
+            for (const char* name : kFieldNames) {
+                list.append(Gbk::encode(QString::fromUtf8(name)));
+            }
+            return list;
+        }();
+        return names.at(index);
+    }
+} // namespace
+
+Text RecordBook::passwordMask()
+{
+    return QByteArrayLiteral("***********");
+}
+
+Text RecordBook::buttonCaption()
+{
+    static const Text caption = Gbk::encode(QStringLiteral("打开网址"));
+    return caption;
+}
+
+int RecordBook::addRecordRow(RecordTableModel& table, bool deferred)
+{
+    const int n = table.appendRow(deferred);
+    table.setCellText(n, NumberColumn, QByteArray::number(n), deferred);
+    table.setCellText(n, ButtonColumn, buttonCaption(), true);
+    return n;
+}
+
+int RecordBook::appendRecord(
+    RecordTableModel& table, const std::array<Text, FieldCount>& fields, QList<Text>* hiddenPasswords)
+{
+    const int r = addRecordRow(table, true);
+    for (int f = 0; f < FieldCount; ++f) {
+        table.setCellText(r, f + 2, fields[static_cast<size_t>(f)], true);
+    }
+    if (hiddenPasswords) {
+        hiddenPasswords->append(fields[PasswordColumn - 2]);
+        table.setCellText(r, PasswordColumn, passwordMask(), true);
+    }
+    return r;
+}
+
+void RecordBook::deleteSelectedRecords(RecordTableModel& table, QList<Text>& hiddenPasswords)
+{
+    table.removeSelectedRows();
+    const int n = table.recordRowCount();
+    for (int i = 1; i <= n; ++i) {
+        table.setCellText(i, NumberColumn, QByteArray::number(i));
+    }
+    hiddenPasswords.clear();
+    hiddenPasswords.reserve(n);
+    for (int j = 1; j <= n; ++j) {
+        hiddenPasswords.append(table.cellText(j, PasswordColumn));
+    }
+}
+
+void RecordBook::setPasswordHiding(RecordTableModel& table, QList<Text>& hiddenPasswords, bool hiding)
+{
+    const int n = table.recordRowCount();
+    if (!hiding) {
+        // Never read past the list: rows without an item keep what they show.
+        const int restorable = std::min(n, static_cast<int>(hiddenPasswords.size()));
+        for (int i = 1; i <= restorable; ++i) {
+            table.setCellText(i, PasswordColumn, hiddenPasswords.at(i - 1));
+        }
+        return;
+    }
+    hiddenPasswords.clear();
+    hiddenPasswords.reserve(n);
+    const Text mask = passwordMask();
+    for (int i = 1; i <= n; ++i) {
+        hiddenPasswords.append(table.cellText(i, PasswordColumn));
+        table.setCellText(i, PasswordColumn, mask);
+    }
+}
+
+void RecordBook::prepareHiddenListForAppend(const RecordTableModel& table, QList<Text>& hiddenPasswords, bool hiding)
+{
+    if (hiding && table.recordRowCount() == 0) {
+        hiddenPasswords.clear();
+    }
+}
+
+bool RecordBook::isCopyable(const Text& cell)
+{
+    return !cell.isEmpty() && !cell.contains(' ');
+}
+
+std::optional<QUrl> RecordBook::webAddress(const Text& cell)
+{
+    const QString text = Gbk::decode(cell);
+    static const QRegularExpression scheme(QStringLiteral("^https?://"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression bareHost(QStringLiteral("^[A-Za-z0-9-]+(\\.[A-Za-z0-9-]+)+(/.*)?$"));
+    if (scheme.match(text).hasMatch()) {
+        const QUrl url(text, QUrl::TolerantMode);
+        return url.isValid() && !url.host().isEmpty() ? std::optional<QUrl>(url) : std::nullopt;
+    }
+    if (bareHost.match(text).hasMatch()) {
+        const QUrl url(QStringLiteral("http://") + text, QUrl::TolerantMode);
+        return url.isValid() ? std::optional<QUrl>(url) : std::nullopt;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::pair<int, int>> RecordBook::firstOversizedCell(const RecordTableModel& table)
+{
+    const int n = table.recordRowCount();
+    for (int r = 1; r <= n; ++r) {
+        for (int c = 2; c <= 1 + FieldCount; ++c) {
+            if (table.cellText(r, c).size() > MaxFieldBytes) {
+                return std::make_pair(r, c);
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+bool RecordBook::loadRecordBook(
+    const StoreAccess& access, RecordTableModel& table, QList<Text>& hiddenPasswords, bool hiding, QString* error)
+{
+    RecordStore& store = access.store;
+    if (!StoreFiles::openPersonalStore(store, access.runDirectory, access.account, access.password)) {
+        if (!QFileInfo::exists(StoreFiles::personalStorePath(access.runDirectory, access.account))) {
+            return true;
+        }
+        if (error) {
+            *error = QStringLiteral("读取失败：数据文件无法打开，可能已损坏或正被使用");
+        }
+        return false;
+    }
+    prepareHiddenListForAppend(table, hiddenPasswords, hiding);
+    const int m = store.recordCount();
+    std::array<Text, FieldCount> fields;
+    for (int k = 1; k <= m; ++k) {
+        for (int f = 0; f < FieldCount; ++f) {
+            fields[static_cast<size_t>(f)] = store.readField(f + 1);
+        }
+        store.skipRecord();
+        appendRecord(table, fields, hiding ? &hiddenPasswords : nullptr);
+    }
+    table.flushDeferred();
+    store.closeStore();
+    return true;
+}
+
+bool RecordBook::saveRecordBook(const StoreAccess& access, const RecordTableModel& table, QString* error)
+{
+    auto fail = [error](const QString& reason) {
+        if (error) {
+            *error = QStringLiteral("保存失败，已保存的内容没有改动\n") + reason;
+        }
+        return false;
+    };
+    if (const auto cell = firstOversizedCell(table)) {
+        return fail(QStringLiteral("第 %1 行第 %2 列的内容超过 %3 字节，无法完整保存")
+                        .arg(cell->first)
+                        .arg(cell->second)
+                        .arg(MaxFieldBytes));
+    }
+    RecordStore& store = access.store;
+    if (!StoreFiles::openPersonalStore(store, access.runDirectory, access.account, access.password)) {
+        return fail(store.lastErrorString());
+    }
+    bool ok = store.beginTransaction() && store.deleteAllRecords() && store.purgeDeleted();
+    const int n = table.recordRowCount();
+    for (int r = 1; ok && r <= n; ++r) {
+        ok = store.addBlankRecord();
+        for (int f = 0; ok && f < FieldCount; ++f) {
+            ok = store.writeField(fieldName(f), table.cellText(r, f + 2));
+        }
+    }
+    if (ok) {
+        ok = store.commitTransaction();
+    } else {
+        store.rollbackTransaction();
+    }
+    const QString reason = store.lastErrorString();
+    store.closeStore();
+    return ok || fail(reason);
+}

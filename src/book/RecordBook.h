@@ -1,0 +1,61 @@
+#pragma once
+
+#include "text/Text.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QUrl>
+
+#include <array>
+#include <optional>
+
+class RecordTableModel;
+class RecordStore;
+
+// The record book's commands on the table model, free of widgets. Rows and columns are 1-based;
+// columns 2 to 9 hold a record's eight fields, column 1 the row number, column 10 the button.
+class RecordBook
+{
+public:
+    static constexpr int NumberColumn = 1;
+    static constexpr int PasswordColumn = 4;
+    static constexpr int AddressColumn = 9;
+    static constexpr int ButtonColumn = 10;
+    static constexpr int FieldCount = 8;
+    static constexpr int MaxFieldBytes = 1024;
+
+    static Text passwordMask();
+    static Text buttonCaption();
+
+    // Appends a row numbered after the last one, with its button caption; returns its number.
+    static int addRecordRow(RecordTableModel& table, bool deferred = false);
+    // Appends a row holding a record's eight fields; in hiding mode the password goes to the
+    // list and the cell shows the mask.
+    static int appendRecord(
+        RecordTableModel& table, const std::array<Text, FieldCount>& fields, QList<Text>* hiddenPasswords);
+    static void deleteSelectedRecords(RecordTableModel& table, QList<Text>& hiddenPasswords);
+    static void setPasswordHiding(RecordTableModel& table, QList<Text>& hiddenPasswords, bool hiding);
+    // Loads and imports empty the list first when they add to an empty table in hiding mode.
+    static void prepareHiddenListForAppend(const RecordTableModel& table, QList<Text>& hiddenPasswords, bool hiding);
+
+    // A cell may be copied when it is not empty and holds no blank byte.
+    static bool isCopyable(const Text& cell);
+    // Only web addresses are handed to the shell; a bare host name gets "http://".
+    static std::optional<QUrl> webAddress(const Text& cell);
+
+    struct StoreAccess {
+        RecordStore& store;
+        QString runDirectory;
+        Text account;
+        QByteArray password;
+    };
+    // Appends the stored records after the rows already in the table. `error` is set when the
+    // store exists but cannot be read; a missing store loads nothing.
+    static bool loadRecordBook(
+        const StoreAccess& access, RecordTableModel& table, QList<Text>& hiddenPasswords, bool hiding, QString* error);
+    // Replaces the store's content with the table, atomically; nothing changes on failure.
+    static bool saveRecordBook(const StoreAccess& access, const RecordTableModel& table, QString* error);
+    // The first cell of columns 2 to 9 that a store field cannot hold whole, or nullopt.
+    static std::optional<std::pair<int, int>> firstOversizedCell(const RecordTableModel& table);
+};

@@ -1,0 +1,308 @@
+#include "book/RecordBook.h"
+#include "store/RecordStore.h"
+#include "store/StoreFiles.h"
+#include "text/Gbk.h"
+#include "ui/RecordTableModel.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <sodium.h>
+
+namespace
+{
+    Text gbk(const char* utf8)
+    {
+        return Gbk::encode(QString::fromUtf8(utf8));
+    }
+
+    // A model with the book's ten columns and the given rows (columns 2 to 9).
+    void fill(RecordTableModel& model, const QList<std::array<Text, 8>>& rows)
+    {
+        for (const auto& fields : rows) {
+            RecordBook::appendRecord(model, fields, nullptr);
+        }
+        model.flushDeferred();
+    }
+
+    std::array<Text, 8> record(const Text& tag, const Text& password = {})
+    {
+        return { tag + "-kind", tag + "-name", password.isNull() ? tag + "-pw" : password, tag + "-phone",
+            tag + "-mail", tag + "-id", tag + "-person", tag + ".example.com" };
+    }
+
+    QList<Text> column(const RecordTableModel& model, int c)
+    {
+        QList<Text> texts;
+        for (int r = 1; r <= model.recordRowCount(); ++r) {
+            texts.append(model.cellText(r, c));
+        }
+        return texts;
+    }
+} // namespace
+
+class TestRecordBook : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(sodium_init() >= 0);
+        RecordStore::setKdfCost(crypto_pwhash_OPSLIMIT_MIN, crypto_pwhash_MEMLIMIT_MIN);
+    }
+
+    void addRecordRowNumbersAfterTheLast_data()
+    {
+        QTest::addColumn<int>("existing");
+        QTest::newRow("empty table") << 0;
+        QTest::newRow("three rows") << 3;
+    }
+    void addRecordRowNumbersAfterTheLast()
+    {
+        QFETCH(int, existing);
+        RecordTableModel model;
+        for (int i = 0; i < existing; ++i) {
+            RecordBook::addRecordRow(model);
+        }
+        const int n = RecordBook::addRecordRow(model);
+        QCOMPARE(n, existing + 1);
+        QCOMPARE(model.cellText(n, 1), QByteArray::number(existing + 1));
+        QCOMPARE(model.cellText(n, 10), gbk("打开网址"));
+        for (int c = 2; c <= 9; ++c) {
+            QVERIFY(model.cellText(n, c).isEmpty());
+        }
+    }
+
+    void deleteSelectedRenumbersAndRebuildsHiddenList_data()
+    {
+        QTest::addColumn<QList<int>>("selected");
+        QTest::addColumn<QList<Text>>("remainingNames");
+        QTest::newRow("rows 2 and 4 of five") << QList<int> { 2, 4 } << QList<Text> { "a-name", "c-name", "e-name" };
+        QTest::newRow("nothing selected")
+            << QList<int> {} << QList<Text> { "a-name", "b-name", "c-name", "d-name", "e-name" };
+        QTest::newRow("all") << QList<int> { 1, 2, 3, 4, 5 } << QList<Text> {};
+    }
+    void deleteSelectedRenumbersAndRebuildsHiddenList()
+    {
+        QFETCH(QList<int>, selected);
+        QFETCH(QList<Text>, remainingNames);
+        RecordTableModel model;
+        fill(model, { record("a"), record("b"), record("c"), record("d"), record("e") });
+        for (int r : selected) {
+            model.setRowSelected(r, true);
+        }
+        QList<Text> hidden { "stale" };
+        RecordBook::deleteSelectedRecords(model, hidden);
+
+        QCOMPARE(column(model, 3), remainingNames);
+        for (int r = 1; r <= model.recordRowCount(); ++r) {
+            QCOMPARE(model.cellText(r, 1), QByteArray::number(r));
+            QVERIFY(!model.isRowSelected(r));
+        }
+        QCOMPARE(hidden, column(model, 4));
+    }
+
+    // Passwords: short, empty, with a blank; the mask is the same for all of them.
+    void hidingMasksAndRestoresExactly()
+    {
+        RecordTableModel model;
+        fill(model, { record("a", "pw"), record("b", ""), record("c", "p w") });
+        QList<Text> hidden;
+        RecordBook::setPasswordHiding(model, hidden, true);
+        QCOMPARE(hidden, (QList<Text> { "pw", "", "p w" }));
+        QCOMPARE(column(model, 4), QList<Text>(3, "***********"));
+
+        model.setCellText(2, 4, "typed over the mask");
+        RecordBook::setPasswordHiding(model, hidden, false);
+        QCOMPARE(column(model, 4), (QList<Text> { "pw", "", "p w" }));
+    }
+
+    // A list shorter than the table must not be read past its end.
+    void leavingHidingWithShortListKeepsExtraRows()
+    {
+        RecordTableModel model;
+        fill(model, { record("a"), record("b"), record("c") });
+        QList<Text> hidden { "first" };
+        RecordBook::setPasswordHiding(model, hidden, false);
+        QCOMPARE(column(model, 4), (QList<Text> { "first", "b-pw", "c-pw" }));
+    }
+
+    void appendInHidingModeEmptiesListOnlyForEmptyTable_data()
+    {
+        QTest::addColumn<int>("existingRows");
+        QTest::addColumn<QList<Text>>("expectedList");
+        QTest::newRow("empty table") << 0 << QList<Text> { "x-pw", "y-pw" };
+        QTest::newRow("non-empty table") << 1 << QList<Text> { "kept", "x-pw", "y-pw" };
+    }
+    void appendInHidingModeEmptiesListOnlyForEmptyTable()
+    {
+        QFETCH(int, existingRows);
+        QFETCH(QList<Text>, expectedList);
+        RecordTableModel model;
+        QList<Text> hidden { "kept" };
+        for (int i = 0; i < existingRows; ++i) {
+            RecordBook::addRecordRow(model);
+        }
+        RecordBook::prepareHiddenListForAppend(model, hidden, true);
+        RecordBook::appendRecord(model, record("x"), &hidden);
+        RecordBook::appendRecord(model, record("y"), &hidden);
+        model.flushDeferred();
+        QCOMPARE(hidden, expectedList);
+        QCOMPARE(model.cellText(existingRows + 1, 4), QByteArray("***********"));
+        QCOMPARE(model.cellText(existingRows + 2, 1), QByteArray::number(existingRows + 2));
+    }
+
+    void copyRule_data()
+    {
+        QTest::addColumn<Text>("cell");
+        QTest::addColumn<bool>("copyable");
+        QTest::newRow("abc") << Text("abc") << true;
+        QTest::newRow("a b") << Text("a b") << false;
+        QTest::newRow("empty") << Text() << false;
+        QTest::newRow("full-width blank counts as text") << gbk("a\u3000b") << true;
+        QTest::newRow("mask") << Text("***********") << true;
+    }
+    void copyRule()
+    {
+        QFETCH(Text, cell);
+        QFETCH(bool, copyable);
+        QCOMPARE(RecordBook::isCopyable(cell), copyable);
+    }
+
+    void webAddress_data()
+    {
+        QTest::addColumn<QString>("cell");
+        QTest::addColumn<QString>("opened"); // empty: not handed to the shell
+        QTest::newRow("http") << "http://example.com/a?b=c"
+                              << "http://example.com/a?b=c";
+        QTest::newRow("https upper case") << "HTTPS://Example.com"
+                                          << "https://example.com";
+        QTest::newRow("bare host") << "www.example.com"
+                                   << "http://www.example.com";
+        QTest::newRow("bare host with path") << "example.com/login"
+                                             << "http://example.com/login";
+        QTest::newRow("empty") << ""
+                               << "";
+        QTest::newRow("file path") << "/etc/passwd"
+                                   << "";
+        QTest::newRow("windows path") << "C:\\Windows\\notepad.exe"
+                                      << "";
+        QTest::newRow("file scheme") << "file:///etc/passwd"
+                                     << "";
+        QTest::newRow("javascript") << "javascript:alert(1)"
+                                    << "";
+        QTest::newRow("single word") << "localhost"
+                                     << "";
+        QTest::newRow("command") << "calc.exe --x"
+                                 << "";
+    }
+    void webAddress()
+    {
+        QFETCH(QString, cell);
+        QFETCH(QString, opened);
+        const auto url = RecordBook::webAddress(Gbk::encode(cell));
+        QCOMPARE(url.has_value(), !opened.isEmpty());
+        if (url) {
+            QCOMPARE(url->toString(), opened);
+        }
+    }
+
+    void saveThenLoadKeepsEveryByte()
+    {
+        QTemporaryDir dir;
+        RecordStore store;
+        QVector<FieldDescription> fields(8);
+        const Text account = "abc";
+        const QByteArray password = "login password";
+        StoreFiles::ensurePersonalStore(store, dir.path(), account, fields, password);
+
+        RecordTableModel saved;
+        const Text longCell(1024, 'x');
+        fill(saved, { record("a"), { gbk("游戏"), "", "p w", "", longCell, "", gbk("张三"), "http://x.cn" } });
+        const RecordBook::StoreAccess access { store, dir.path(), account, password };
+        QString error;
+        QVERIFY2(RecordBook::saveRecordBook(access, saved, &error), qPrintable(error));
+
+        RecordTableModel loaded;
+        RecordBook::addRecordRow(loaded); // loading appends after existing rows
+        QList<Text> hidden;
+        QVERIFY(RecordBook::loadRecordBook(access, loaded, hidden, false, &error));
+        QCOMPARE(loaded.recordRowCount(), 3);
+        for (int r = 1; r <= 2; ++r) {
+            QCOMPARE(loaded.cellText(r + 1, 1), QByteArray::number(r + 1));
+            QCOMPARE(loaded.cellText(r + 1, 10), gbk("打开网址"));
+            for (int c = 2; c <= 9; ++c) {
+                QCOMPARE(loaded.cellText(r + 1, c), saved.cellText(r, c));
+            }
+        }
+    }
+
+    void saveRefusesOversizedCellAndKeepsStore()
+    {
+        QTemporaryDir dir;
+        RecordStore store;
+        QVector<FieldDescription> fields(8);
+        const RecordBook::StoreAccess access { store, dir.path(), "abc", "pw" };
+        StoreFiles::ensurePersonalStore(store, dir.path(), access.account, fields, access.password);
+        RecordTableModel first;
+        fill(first, { record("a") });
+        QString error;
+        QVERIFY(RecordBook::saveRecordBook(access, first, &error));
+        QFile file(StoreFiles::personalStorePath(dir.path(), "abc"));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray before = file.readAll();
+        file.close();
+
+        RecordTableModel second;
+        fill(second, { record("b"), record("c") });
+        second.setCellText(2, 7, Text(1025, 'y'));
+        QVERIFY(!RecordBook::saveRecordBook(access, second, &error));
+        QVERIFY(error.startsWith(QStringLiteral("保存失败，已保存的内容没有改动\n")));
+        QVERIFY2(error.contains(QStringLiteral("第 2 行第 7 列")), qPrintable(error));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), before);
+    }
+
+    void loadReportsUnreadableStoreButNotMissingOne()
+    {
+        QTemporaryDir dir;
+        RecordStore store;
+        RecordTableModel model;
+        QList<Text> hidden;
+        QString error;
+        const RecordBook::StoreAccess access { store, dir.path(), "abc", "pw" };
+        QVERIFY(RecordBook::loadRecordBook(access, model, hidden, true, &error));
+        QCOMPARE(model.recordRowCount(), 0);
+
+        QFile garbage(StoreFiles::personalStorePath(dir.path(), "abc"));
+        QVERIFY(garbage.open(QIODevice::WriteOnly));
+        garbage.write("not a store at all");
+        garbage.close();
+        QVERIFY(!RecordBook::loadRecordBook(access, model, hidden, true, &error));
+        QCOMPARE(error, QStringLiteral("读取失败：数据文件无法打开，可能已损坏或正被使用"));
+        QCOMPARE(model.recordRowCount(), 0);
+        QVERIFY(!RecordBook::saveRecordBook(access, model, &error));
+        QVERIFY(garbage.open(QIODevice::ReadOnly));
+        QCOMPARE(garbage.readAll(), QByteArray("not a store at all"));
+    }
+
+    void wrongPasswordCannotReadTheBook()
+    {
+        QTemporaryDir dir;
+        RecordStore store;
+        QVector<FieldDescription> fields(8);
+        StoreFiles::ensurePersonalStore(store, dir.path(), "abc", fields, "right");
+        RecordTableModel model;
+        fill(model, { record("secret") });
+        QString error;
+        QVERIFY(RecordBook::saveRecordBook({ store, dir.path(), "abc", "right" }, model, &error));
+        RecordTableModel other;
+        QList<Text> hidden;
+        QVERIFY(!RecordBook::loadRecordBook({ store, dir.path(), "abc", "wrong" }, other, hidden, false, &error));
+        QCOMPARE(other.recordRowCount(), 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestRecordBook)
+#include "TestRecordBook.moc"
