@@ -1,0 +1,161 @@
+#include "book/RecordBook.h"
+#include "exchange/ExchangeFile.h"
+#include "ui/RecordTableModel.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace
+{
+    QByteArray readAll(const QString& path)
+    {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
+    }
+
+    void writeAll(const QString& path, const QByteArray& bytes)
+    {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+
+    void addRows(RecordTableModel& model, int count)
+    {
+        for (int i = 0; i < count; ++i) {
+            const QByteArray tag = "r" + QByteArray::number(model.recordRowCount() + 1);
+            RecordBook::appendRecord(model,
+                { tag + "a", tag + "b", tag + "c", tag + "d", tag + "e", tag + "f", tag + "g", tag + "h" }, nullptr);
+        }
+        model.flushDeferred();
+    }
+} // namespace
+
+class TestExchangeFile : public QObject
+{
+    Q_OBJECT
+private slots:
+    void exportWritesEightItemsPerRow()
+    {
+        QTemporaryDir dir;
+        RecordTableModel model;
+        const QString path = dir.filePath("out.txt");
+        QVERIFY(ExchangeFile::exportTable(path, model));
+        QCOMPARE(readAll(path), QByteArray());
+
+        addRows(model, 1);
+        model.setCellText(1, 3, "");
+        model.setCellText(1, 5, "\xd5\xcb\xba\xc5"); // 账号
+        QVERIFY(ExchangeFile::exportTable(path, model));
+        QCOMPARE(readAll(path), QByteArray("r1a----r1c--\xd5\xcb\xba\xc5--r1e--r1f--r1g--r1h--"));
+    }
+
+    void exportToUnwritablePlaceFailsAndKeepsOldFile()
+    {
+        QTemporaryDir dir;
+        RecordTableModel model;
+        addRows(model, 2);
+        QVERIFY(!ExchangeFile::exportTable(dir.filePath("no-such-folder/out.txt"), model));
+        // A folder where the file should be: refused, the folder untouched.
+        QVERIFY(QDir(dir.path()).mkdir("taken.txt"));
+        QVERIFY(!ExchangeFile::exportTable(dir.filePath("taken.txt"), model));
+        QVERIFY(QFileInfo(dir.filePath("taken.txt")).isDir());
+    }
+
+    void importAppendsWholeRows_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<int>("existing");
+        QTest::addColumn<int>("added");
+        QTest::newRow("empty file") << QByteArray() << 0 << 0;
+        QTest::newRow("seven items") << QByteArray("1--2--3--4--5--6--7--") << 0 << 0;
+        QTest::newRow("one row") << QByteArray("1--2--3--4--5--6--7--8--") << 0 << 1;
+        QTest::newRow("one row and three items") << QByteArray("1--2--3--4--5--6--7--8--a--b--c--") << 0 << 1;
+        QTest::newRow("after five rows") << QByteArray("1--2--3--4--5--6--7--8--1--2--3--4--5--6--7--8--") << 5 << 2;
+        QTest::newRow("zero byte ends the text") << QByteArray("1--2--3--4--5--6--7--8--\0"
+                                                               "1--2--3--4--5--6--7--8--",
+            48) << 0 << 1;
+    }
+    void importAppendsWholeRows()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(int, existing);
+        QFETCH(int, added);
+        QTemporaryDir dir;
+        writeAll(dir.filePath("in.txt"), file);
+        RecordTableModel model;
+        addRows(model, existing);
+        QList<Text> hidden;
+        QVERIFY(ExchangeFile::importInto(dir.filePath("in.txt"), model, hidden, false));
+        QCOMPARE(model.recordRowCount(), existing + added);
+        for (int r = existing + 1; r <= existing + added; ++r) {
+            QCOMPARE(model.cellText(r, 1), QByteArray::number(r));
+            QCOMPARE(model.cellText(r, 2), QByteArray("1"));
+            QCOMPARE(model.cellText(r, 9), QByteArray("8"));
+            QCOMPARE(model.cellText(r, 10), RecordBook::buttonCaption());
+        }
+        if (existing > 0) {
+            QCOMPARE(model.cellText(existing, 2), "r" + QByteArray::number(existing) + "a");
+        }
+    }
+
+    void importInHidingMode_data()
+    {
+        QTest::addColumn<int>("existing");
+        QTest::addColumn<QList<Text>>("list");
+        QTest::newRow("into an empty table the list starts again") << 0 << QList<Text> { "p1", "p2" };
+        QTest::newRow("into a non-empty table the list grows") << 1 << QList<Text> { "old", "p1", "p2" };
+    }
+    void importInHidingMode()
+    {
+        QFETCH(int, existing);
+        QFETCH(QList<Text>, list);
+        QTemporaryDir dir;
+        writeAll(dir.filePath("in.txt"), "a--b--p1--d--e--f--g--h--a--b--p2--d--e--f--g--h--");
+        RecordTableModel model;
+        addRows(model, existing);
+        QList<Text> hidden { "old" };
+        QVERIFY(ExchangeFile::importInto(dir.filePath("in.txt"), model, hidden, true));
+        QCOMPARE(hidden, list);
+        QCOMPARE(model.cellText(existing + 2, 4), RecordBook::passwordMask());
+    }
+
+    void unreadableFileChangesNothing()
+    {
+        QTemporaryDir dir;
+        RecordTableModel model;
+        addRows(model, 2);
+        QList<Text> hidden { "kept" };
+        QVERIFY(!ExchangeFile::importInto(dir.filePath("missing.txt"), model, hidden, true));
+        QVERIFY(!ExchangeFile::importInto(dir.path(), model, hidden, true)); // a folder
+        QCOMPARE(model.recordRowCount(), 2);
+        QCOMPARE(hidden, QList<Text> { "kept" });
+    }
+
+    // Cells without "--" and not ending in "-" come back byte for byte.
+    void roundTripThroughAFile()
+    {
+        QTemporaryDir dir;
+        RecordTableModel model;
+        addRows(model, 3);
+        model.setCellText(2, 4, QByteArray(300, 'x'));
+        model.setCellText(2, 6, "");
+        model.setCellText(3, 2, "-starts with hyphen");
+        model.setCellText(3, 8, "\xc4\xe3\xba\xc3\x81\x2d"); // a double-byte character whose second byte is "-"
+        const QString path = dir.filePath("round.txt");
+        QVERIFY(ExchangeFile::exportTable(path, model));
+        RecordTableModel back;
+        QList<Text> hidden;
+        QVERIFY(ExchangeFile::importInto(path, back, hidden, false));
+        QCOMPARE(back.recordRowCount(), 3);
+        for (int r = 1; r <= 3; ++r) {
+            for (int c = 1; c <= 10; ++c) {
+                QCOMPARE(back.cellText(r, c), model.cellText(r, c));
+            }
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(TestExchangeFile)
+#include "TestExchangeFile.moc"
