@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QString>
+
+class QFileDialog;
+class QWidget;
+
+// The export (save) and import (open) dialogs of the record book: one filter for text files.
+namespace FileDialogs
+{
+    // The one filter entry, described as 文本文件（*.txt） with the pattern *.txt.
+    QString filter();
+
+    void configureExportDialog(QFileDialog& dialog, const QString& directory);
+    void configureImportDialog(QFileDialog& dialog, const QString& directory);
+
+    // The chosen file's full path, or an empty string when the user cancelled.
+    QString chooseExportFile(QWidget* parent, const QString& directory);
+    QString chooseImportFile(QWidget* parent, const QString& directory);
+} // namespace FileDialogs

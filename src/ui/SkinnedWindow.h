@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QWidget>
+
+class TitleBar;
+
+// Base of the program's windows: frameless, fixed size, centred, with the skinned title bar on top.
+// The window never closes itself: every close request becomes closeRequested() for the window flow.
+class SkinnedWindow : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit SkinnedWindow(QWidget* parent = nullptr);
+    ~SkinnedWindow() override;
+
+    // Called by a subclass after its setupUi().
+    void setupSkin(const QString& title, const QSize& size);
+    TitleBar* titleBar() const { return m_titleBar; }
+
+    // Creation and destruction handlers; the window flow calls them.
+    virtual void onCreated();
+    virtual void onDestroying();
+
+signals:
+    void closeRequested();
+    // Left button pressed or released anywhere in the window, over its controls too. Delivered after the
+    // control under the pointer has handled the press itself.
+    void leftButtonPressed();
+    void leftButtonReleased();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    TitleBar* m_titleBar = nullptr;
+    bool m_pressPending = false;
+    bool m_releasePending = false;
+};
