@@ -1,12 +1,27 @@
 #include "app/AppState.h"
+#include "app/ProcessHardening.h"
+#include "app/ProductionServices.h"
+#include "app/WindowManager.h"
 
 #include <QApplication>
 
 int main(int argc, char** argv)
 {
+    ProcessHardening::apply();
     QApplication app(argc, argv);
-    appState().initGlobals();
-    const int rc = app.exec();
-    appState().releaseGlobals();
+    // The program ends when its last window is destroyed; a hidden window still counts.
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    AppState& state = appState();
+    state.initGlobals();
+    installProductionServices(state.services);
+
+    WindowManager& windows = WindowManager::instance();
+    QObject::connect(
+        &windows, &WindowManager::lastWindowDestroyed, &app, &QCoreApplication::quit, Qt::QueuedConnection);
+    windows.openWindow(WindowKind::Login);
+    const int rc = windows.anyWindowPresent() ? app.exec() : 0;
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    state.releaseGlobals();
     return rc;
 }

@@ -72,23 +72,23 @@ bool SkinnedWindow::eventFilter(QObject* watched, QEvent* event)
         return false;
     }
     // Posted, so the signal comes after the control has handled its own press. A press that a control
-    // ignores travels up to its parents and passes here again: the pending flag keeps it to one signal.
+    // ignores travels up to its parents as a copy with the same timestamp: it gives one signal only.
     const bool press = type != QEvent::MouseButtonRelease;
-    bool& pending = press ? m_pressPending : m_releasePending;
-    if (!pending) {
-        pending = true;
-        QMetaObject::invokeMethod(
-            this,
-            [this, press] {
-                if (press) {
-                    m_pressPending = false;
-                    emit leftButtonPressed();
-                } else {
-                    m_releasePending = false;
-                    emit leftButtonReleased();
-                }
-            },
-            Qt::QueuedConnection);
+    const quint64 timestamp = static_cast<QMouseEvent*>(event)->timestamp();
+    if (m_lastForwardedPress == press && m_lastForwardedTimestamp == timestamp) {
+        return false;
     }
+    m_lastForwardedPress = press;
+    m_lastForwardedTimestamp = timestamp;
+    QMetaObject::invokeMethod(
+        this,
+        [this, press] {
+            if (press) {
+                emit leftButtonPressed();
+            } else {
+                emit leftButtonReleased();
+            }
+        },
+        Qt::QueuedConnection);
     return false;
 }

@@ -34,6 +34,6 @@ protected:
 
 private:
     TitleBar* m_titleBar = nullptr;
-    bool m_pressPending = false;
-    bool m_releasePending = false;
+    bool m_lastForwardedPress = false;
+    quint64 m_lastForwardedTimestamp = ~quint64(0);
 };

@@ -1,0 +1,6 @@
+#pragma once
+
+struct Services;
+
+// Fills the services with the real notice box, Qt's file dialogs and the desktop's URL handler.
+void installProductionServices(Services& services);

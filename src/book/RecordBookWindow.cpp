@@ -1,0 +1,306 @@
+#include "book/RecordBookWindow.h"
+#include "ui_RecordBookWindow.h"
+
+#include "app/AppState.h"
+#include "app/WindowManager.h"
+#include "book/RecordBook.h"
+#include "exchange/ExchangeFile.h"
+#include "signin/LoginWindow.h"
+#include "store/RecordStore.h"
+#include "store/StoreFiles.h"
+#include "text/Gbk.h"
+#include "text/RunDirectory.h"
+#include "ui/EditBox.h"
+#include "ui/RecordTableModel.h"
+#include "ui/RecordTableView.h"
+#include "ui/RowMenu.h"
+#include "ui/TipBox.h"
+#include "ui/Transition.h"
+
+#include <QClipboard>
+#include <QCursor>
+#include <QGuiApplication>
+
+namespace
+{
+    using ColumnKind = RecordTableModel::ColumnKind;
+
+    struct ColumnSpec {
+        int width;
+        const char* title;
+        ColumnKind kind;
+    };
+    const ColumnSpec kColumns[] = {
+        { 50, "序号", ColumnKind::Plain },
+        { 100, "账号类别", ColumnKind::Editable },
+        { 100, "账号", ColumnKind::Editable },
+        { 120, "密码", ColumnKind::Editable },
+        { 100, "绑定手机号", ColumnKind::Editable },
+        { 120, "绑定邮箱", ColumnKind::Editable },
+        { 150, "防沉迷身份证", ColumnKind::Editable },
+        { 100, "防沉迷姓名", ColumnKind::Editable },
+        { 120, "网址", ColumnKind::Editable },
+        { 70, " ", ColumnKind::Button },
+    };
+
+    const QStringList& confirmButton()
+    {
+        static const QStringList buttons { QStringLiteral("确认") };
+        return buttons;
+    }
+
+    RecordBook::StoreAccess storeAccess()
+    {
+        AppState& state = appState();
+        return { RecordStore::shared(), RunDirectory::path(), state.currentAccount,
+            QByteArray::fromRawData(state.loginPassword.chars(), static_cast<qsizetype>(state.loginPassword.size())) };
+    }
+} // namespace
+
+RecordBookWindow::RecordBookWindow(QWidget* parent)
+    : SkinnedWindow(parent)
+    , m_ui(new Ui::RecordBookWindow)
+    , m_tipBox(new TipBox(this))
+{
+    m_ui->setupUi(this);
+    setupSkin(QStringLiteral("Tavrinel"), QSize(1089, 528));
+
+    connect(m_ui->按钮EX1新建, &QPushButton::clicked, this, &RecordBookWindow::addRecordRow);
+    connect(m_ui->按钮EX1删除该行, &QPushButton::clicked, this, &RecordBookWindow::deleteSelectedRecords);
+    connect(m_ui->按钮EX1清除所有, &QPushButton::clicked, this, &RecordBookWindow::clearRecordBook);
+    connect(m_ui->按钮EX1读取, &QPushButton::clicked, this, &RecordBookWindow::loadRecordBook);
+    connect(m_ui->按钮EX1保存, &QPushButton::clicked, this, &RecordBookWindow::saveRecordBook);
+    connect(m_ui->按钮EX1导出账号密码, &QPushButton::clicked, this, &RecordBookWindow::exportAccounts);
+    connect(m_ui->按钮EX1导入账号密码, &QPushButton::clicked, this, &RecordBookWindow::importAccounts);
+    connect(m_ui->选择框EX1显示密码, &QCheckBox::clicked, this, &RecordBookWindow::setPasswordHiding);
+
+    RecordTableView* view = m_ui->超级列表框EX1;
+    connect(view, &RecordTableView::rowPressed, this, &RecordBookWindow::toggleRowSelection);
+    connect(view, &RecordTableView::rowClicked, this, &RecordBookWindow::openRecordAddress);
+    connect(view, &RecordTableView::cellDoubleClicked, this, &RecordBookWindow::copyCellText);
+    connect(view, &RecordTableView::rowRightClicked, this, &RecordBookWindow::showRowMenu);
+    connect(view, &RecordTableView::hoverChanged, this, &RecordBookWindow::dragSelectRow);
+
+    connect(this, &SkinnedWindow::leftButtonPressed, this, [] { appState().leftButtonHeld = true; });
+    connect(this, &SkinnedWindow::leftButtonReleased, this, [] { appState().leftButtonHeld = false; });
+}
+
+RecordBookWindow::~RecordBookWindow() = default;
+
+RecordTableView* RecordBookWindow::table() const
+{
+    return m_ui->超级列表框EX1;
+}
+
+RecordTableModel& RecordBookWindow::model() const
+{
+    return *m_ui->超级列表框EX1->recordModel();
+}
+
+bool RecordBookWindow::isHiding() const
+{
+    return m_ui->选择框EX1显示密码->isChecked();
+}
+
+void RecordBookWindow::onCreated()
+{
+    Transition::play(this, 6, appState().services.frameMs);
+    prepareRecordBook();
+}
+
+void RecordBookWindow::onDestroying()
+{
+    Transition::play(this, 8, appState().services.frameMs);
+}
+
+void RecordBookWindow::prepareRecordBook()
+{
+    AppState& state = appState();
+    if (state.rowMenu) {
+        state.rowMenu->createMenu(
+            [this](int, int) { deleteSelectedRecords(); }, QColor(0, 0, 0), QColor(96, 96, 96), 25, 1, 16, 16, 3, 3, 0);
+        state.rowMenu->addMenuItem(QStringLiteral("删除"));
+    }
+
+    if (auto* login = WindowManager::instance().windowAs<LoginWindow>(WindowKind::Login)) {
+        state.currentAccount = login->accountBox()->gbkText();
+        QByteArray typed = login->passwordBox()->gbkText();
+        state.loginPassword = SecureBytes::fromByteArray(typed);
+        typed.fill('\0');
+    }
+    const RecordBook::StoreAccess access = storeAccess();
+    StoreFiles::ensurePersonalStore(
+        access.store, access.runDirectory, access.account, state.recordFieldList, access.password);
+
+    RecordTableView* view = table();
+    for (const ColumnSpec& column : kColumns) {
+        view->addColumn(column.width, QString::fromUtf8(column.title), column.kind);
+    }
+    view->setRowHeight(30);
+    view->redrawTable();
+    m_tipBox->attachTip(view, QStringLiteral("已经复制"));
+    if (isHiding()) {
+        setEditingButtonsEnabled(false);
+    }
+}
+
+void RecordBookWindow::setEditingButtonsEnabled(bool enabled)
+{
+    for (QPushButton* button :
+        { m_ui->按钮EX1删除该行, m_ui->按钮EX1保存, m_ui->按钮EX1导出账号密码, m_ui->按钮EX1新建 }) {
+        button->setEnabled(enabled);
+    }
+}
+
+void RecordBookWindow::addRecordRow()
+{
+    RecordBook::addRecordRow(model());
+    table()->redrawTable();
+    table()->scrollToRow(table()->rowCount());
+}
+
+void RecordBookWindow::deleteSelectedRecords()
+{
+    RecordBook::deleteSelectedRecords(model(), appState().hiddenPasswordList);
+    table()->redrawTable();
+}
+
+void RecordBookWindow::clearRecordBook()
+{
+    const int answer
+        = showNoticeBox(QStringLiteral("提示:确定删除所有？如果删掉了，又后悔了，\r\n请重新读取，不要点击保存"),
+            QString(), { QStringLiteral("确认"), QStringLiteral("取消") });
+    if (answer == 1) {
+        table()->removeAllRows();
+        m_ui->按钮EX1读取->setEnabled(true);
+    }
+}
+
+void RecordBookWindow::setPasswordHiding()
+{
+    const bool hiding = isHiding();
+    if (!hiding && appState().rowMenu) {
+        appState().rowMenu->setMenuItemDisabled(1, false);
+    }
+    RecordBook::setPasswordHiding(model(), appState().hiddenPasswordList, hiding);
+    setEditingButtonsEnabled(!hiding);
+}
+
+void RecordBookWindow::loadRecordBook()
+{
+    m_ui->按钮EX1读取->setEnabled(false);
+    QString error;
+    const bool ok
+        = RecordBook::loadRecordBook(storeAccess(), model(), appState().hiddenPasswordList, isHiding(), &error);
+    table()->redrawTable();
+    table()->scrollToRow(table()->rowCount());
+    if (!ok) {
+        showNoticeBox(QStringLiteral("告警 :"), error, confirmButton());
+    }
+}
+
+void RecordBookWindow::saveRecordBook()
+{
+    const int answer = showNoticeBox(QStringLiteral("提示"),
+        QStringLiteral("保存后会删除覆盖以前所有的内容，保存目前表内内容，是否保存？"),
+        { QStringLiteral("确认保存"), QStringLiteral("取消保存") });
+    if (answer != 1) {
+        return;
+    }
+    QString error;
+    if (RecordBook::saveRecordBook(storeAccess(), model(), &error)) {
+        showNoticeBox(QStringLiteral("提示 :"), QStringLiteral("保存成功"), confirmButton());
+    } else {
+        showNoticeBox(QStringLiteral("告警 :"), error, confirmButton());
+    }
+}
+
+void RecordBookWindow::exportAccounts()
+{
+    const auto& choose = appState().services.chooseExportFile;
+    const QString path = choose ? choose(this, RunDirectory::path()) : QString();
+    if (path.isEmpty()) {
+        return;
+    }
+    if (ExchangeFile::exportTable(path, model())) {
+        showNoticeBox(QStringLiteral("提示"), QStringLiteral("保存成功"), confirmButton());
+    } else {
+        showNoticeBox(QStringLiteral("告警 :"), QStringLiteral("导出失败：无法写入该文件"), confirmButton());
+    }
+}
+
+void RecordBookWindow::importAccounts()
+{
+    const auto& choose = appState().services.chooseImportFile;
+    const QString path = choose ? choose(this, RunDirectory::path()) : QString();
+    if (path.isEmpty()) {
+        return;
+    }
+    const bool hiding = isHiding();
+    if (!ExchangeFile::importInto(path, model(), appState().hiddenPasswordList, hiding)) {
+        showNoticeBox(QStringLiteral("告警 :"), QStringLiteral("导入失败：无法读取该文件"), confirmButton());
+        return;
+    }
+    table()->redrawTable();
+    table()->scrollToRow(table()->rowCount());
+}
+
+void RecordBookWindow::toggleRowSelection(int row, int)
+{
+    if (row == 0) {
+        return;
+    }
+    table()->setRowSelected(row, !table()->isRowSelected(row));
+}
+
+void RecordBookWindow::dragSelectRow(int row, int)
+{
+    if (row == 0) {
+        return;
+    }
+    const bool held = appState().leftButtonHeld;
+    if (held && !table()->isRowSelected(row)) {
+        table()->setRowSelected(row, true);
+    } else if (table()->isRowSelected(row) && held) {
+        table()->setRowSelected(row, false);
+    }
+}
+
+void RecordBookWindow::showRowMenu(int row, int)
+{
+    table()->setRowSelected(row, true);
+    if (isHiding() || !appState().rowMenu) {
+        return;
+    }
+    appState().rowMenu->popUpMenu(QCursor::pos());
+}
+
+void RecordBookWindow::copyCellText(int row, int column)
+{
+    const Text text = table()->getCellText(row, column);
+    if (!RecordBook::isCopyable(text)) {
+        return;
+    }
+    if (QClipboard* clipboard = QGuiApplication::clipboard()) {
+        clipboard->setText(Gbk::decode(text));
+    }
+    m_tipBox->showTipAt(QCursor::pos(), QStringLiteral("已复制到剪贴板"));
+}
+
+void RecordBookWindow::openRecordAddress(int row, int column)
+{
+    if (column != RecordBook::ButtonColumn) {
+        return;
+    }
+    showNoticeBox(QStringLiteral("提示 :"), QStringLiteral("如果打不开网址，请检查网址是否错误"),
+        { QStringLiteral("确定") }, 1, 1000);
+    const auto url = RecordBook::webAddress(table()->getCellText(row, RecordBook::AddressColumn));
+    if (!url) {
+        showNoticeBox(
+            QStringLiteral("提示 :"), QStringLiteral("只能打开 http:// 或 https:// 开头的网址"), confirmButton());
+        return;
+    }
+    if (const auto& open = appState().services.openUrl) {
+        open(*url);
+    }
+}

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "ui/SkinnedWindow.h"
+
+#include <memory>
+
+namespace Ui
+{
+    class RecordBookWindow;
+}
+class RecordTableView;
+class RecordTableModel;
+class TipBox;
+
+// The main window: the signed-in user's record table and its commands.
+class RecordBookWindow : public SkinnedWindow
+{
+    Q_OBJECT
+public:
+    explicit RecordBookWindow(QWidget* parent = nullptr);
+    ~RecordBookWindow() override;
+
+    void onCreated() override;
+    void onDestroying() override;
+
+    RecordTableView* table() const;
+    TipBox* tipBox() const { return m_tipBox; }
+    bool isHiding() const;
+
+    void prepareRecordBook();
+    void addRecordRow();
+    void deleteSelectedRecords();
+    void clearRecordBook();
+    void setPasswordHiding();
+    void loadRecordBook();
+    void saveRecordBook();
+    void exportAccounts();
+    void importAccounts();
+
+    void toggleRowSelection(int row, int column);
+    void dragSelectRow(int row, int column);
+    void showRowMenu(int row, int column);
+    void copyCellText(int row, int column);
+    void openRecordAddress(int row, int column);
+
+private:
+    RecordTableModel& model() const;
+    void setEditingButtonsEnabled(bool enabled);
+
+    std::unique_ptr<Ui::RecordBookWindow> m_ui;
+    TipBox* m_tipBox = nullptr;
+};

@@ -1,0 +1,108 @@
+#include "signin/LoginWindow.h"
+#include "ui_LoginWindow.h"
+
+#include "app/AppState.h"
+#include "app/WindowManager.h"
+#include "signin/AccountDirectory.h"
+#include "signin/Settings.h"
+#include "store/RecordStore.h"
+#include "store/StoreFiles.h"
+#include "text/RunDirectory.h"
+#include "ui/EditBox.h"
+#include "ui/Transition.h"
+
+namespace
+{
+    constexpr int kVirtualKeyEnter = 13;
+}
+
+LoginWindow::LoginWindow(QWidget* parent)
+    : SkinnedWindow(parent)
+    , m_ui(new Ui::LoginWindow)
+{
+    m_ui->setupUi(this);
+    setupSkin(QStringLiteral("登录"), QSize(367, 153));
+
+    connect(m_ui->按钮EX1_登录, &QPushButton::clicked, this, &LoginWindow::signIn);
+    connect(m_ui->按钮EX1_注册, &QPushButton::clicked, this, &LoginWindow::openRegisterWindow);
+    for (EditBox* box : { m_ui->编辑框EX_账户, m_ui->编辑框EX_密码 }) {
+        connect(box, &EditBox::keyEvent, this, [this](int key, int) {
+            if (key == kVirtualKeyEnter) {
+                signIn();
+            }
+        });
+    }
+}
+
+LoginWindow::~LoginWindow() = default;
+
+EditBox* LoginWindow::accountBox() const
+{
+    return m_ui->编辑框EX_账户;
+}
+
+EditBox* LoginWindow::passwordBox() const
+{
+    return m_ui->编辑框EX_密码;
+}
+
+void LoginWindow::onCreated()
+{
+    AppState& state = appState();
+    if (StoreFiles::ensureAccountDirectory(RecordStore::shared(), RunDirectory::path(), state.accountFieldList,
+            Settings::directoryPassword(Settings::path()))) {
+        showNoticeBox(QStringLiteral("提示 :"), QStringLiteral("请解压到一个单独文件夹使用，以方便建立读取数据库"));
+    }
+    Transition::play(this, 4, state.services.frameMs);
+    loadRememberedAccount();
+    m_ui->编辑框EX_密码->setInputFlags(2);
+}
+
+void LoginWindow::onDestroying()
+{
+    Transition::play(this, 4, appState().services.frameMs);
+}
+
+void LoginWindow::loadRememberedAccount()
+{
+    const Settings::RememberedAccount remembered = Settings::readRememberedAccount(Settings::path());
+    if (remembered.remember) {
+        m_ui->编辑框EX_账户->setGbkText(remembered.account);
+    }
+    m_ui->选择框EX1->setChecked(remembered.remember);
+}
+
+void LoginWindow::saveRememberedAccount()
+{
+    // A failed write of the settings is not worth a box: only the convenience is lost.
+    Settings::writeRememberedAccount(Settings::path(), m_ui->选择框EX1->isChecked(), m_ui->编辑框EX_账户->gbkText());
+}
+
+void LoginWindow::signIn()
+{
+    const Text account = m_ui->编辑框EX_账户->gbkText();
+    QByteArray password = m_ui->编辑框EX_密码->gbkText();
+    const auto result = AccountDirectory::signIn(
+        RecordStore::shared(), RunDirectory::path(), Settings::directoryPassword(Settings::path()), account, password);
+    password.fill('\0');
+    if (result == AccountDirectory::SignInResult::Unreadable) {
+        showNoticeBox(QStringLiteral("告警 :"), QStringLiteral("账户目录无法打开，可能已损坏或正被使用"),
+            { QStringLiteral("确认") });
+        return;
+    }
+    if (result == AccountDirectory::SignInResult::NoMatch) {
+        showNoticeBox(QStringLiteral("告警 :"), QStringLiteral("密码或账户错误"), { QStringLiteral("确认") });
+        return;
+    }
+    WindowManager& windows = WindowManager::instance();
+    windows.openWindow(WindowKind::RecordBook);
+    showNoticeBox(QStringLiteral("提示 :"), QStringLiteral("登录成功"), { QStringLiteral("确认") }, 1, 3000);
+    windows.closeWindow(WindowKind::Login);
+    saveRememberedAccount();
+}
+
+void LoginWindow::openRegisterWindow()
+{
+    WindowManager::instance().openWindow(WindowKind::Register);
+    hide();
+}

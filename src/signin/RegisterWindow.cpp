@@ -1,0 +1,101 @@
+#include "signin/RegisterWindow.h"
+#include "ui_RegisterWindow.h"
+
+#include "app/AppState.h"
+#include "app/WindowManager.h"
+#include "signin/AccountDirectory.h"
+#include "signin/LoginWindow.h"
+#include "signin/RegistrationRules.h"
+#include "signin/Settings.h"
+#include "store/RecordStore.h"
+#include "text/RunDirectory.h"
+#include "ui/EditBox.h"
+#include "ui/Transition.h"
+
+namespace
+{
+    constexpr int kVirtualKeyEnter = 13;
+    constexpr int kRegisterPasswordFlags = 2 + 8 + 32;
+} // namespace
+
+RegisterWindow::RegisterWindow(QWidget* parent)
+    : SkinnedWindow(parent)
+    , m_ui(new Ui::RegisterWindow)
+{
+    m_ui->setupUi(this);
+    setupSkin(QStringLiteral("建立新用户"), QSize(357, 166));
+
+    connect(m_ui->按钮EX1_确认注册, &QPushButton::clicked, this, &RegisterWindow::registerAccount);
+    for (EditBox* box : { m_ui->编辑框EX1_新账户, m_ui->编辑框EX_密码, m_ui->编辑框EX3_确认密码 }) {
+        connect(box, &EditBox::keyEvent, this, [this](int key, int) {
+            if (key == kVirtualKeyEnter) {
+                registerAccount();
+            }
+        });
+    }
+}
+
+RegisterWindow::~RegisterWindow() = default;
+
+void RegisterWindow::onCreated()
+{
+    Transition::play(this, 5, appState().services.frameMs);
+    m_ui->编辑框EX_密码->setInputFlags(kRegisterPasswordFlags);
+    m_ui->编辑框EX3_确认密码->setInputFlags(kRegisterPasswordFlags);
+}
+
+void RegisterWindow::onDestroying()
+{
+    restoreLoginWindow();
+}
+
+void RegisterWindow::registerAccount()
+{
+    const Text account = m_ui->编辑框EX1_新账户->gbkText();
+    const Text password = m_ui->编辑框EX_密码->gbkText();
+    const QString problem
+        = RegistrationRules::registrationProblem(account, password, m_ui->编辑框EX3_确认密码->gbkText());
+    const QStringList confirm { QStringLiteral("确认") };
+    if (!problem.isEmpty()) {
+        showNoticeBox(QStringLiteral("提示 :"), problem, confirm);
+        return;
+    }
+
+    RecordStore& store = RecordStore::shared();
+    bool opened = false;
+    if (AccountDirectory::isAccountRegistered(
+            store, RunDirectory::path(), Settings::directoryPassword(Settings::path()), account, &opened)) {
+        store.closeStore();
+        showNoticeBox(QStringLiteral("提示 :"), QStringLiteral("该账号已经被注册"), confirm);
+        return;
+    }
+    if (!opened || !AccountDirectory::addAccount(store, account, password)) {
+        if (opened) {
+            store.closeStore();
+        }
+        showNoticeBox(QStringLiteral("告警 :"), QStringLiteral("注册失败：无法写入账户目录"), confirm);
+        return;
+    }
+    showNoticeBox(QStringLiteral("提示 :"), QStringLiteral("注册成功"), confirm);
+    if (auto* login = WindowManager::instance().windowAs<LoginWindow>(WindowKind::Login)) {
+        login->accountBox()->setGbkText(account);
+    }
+    WindowManager::instance().closeWindow(WindowKind::Register);
+}
+
+void RegisterWindow::restoreLoginWindow()
+{
+    Transition::play(this, 5, appState().services.frameMs);
+    if (SkinnedWindow* login = WindowManager::instance().window(WindowKind::Login)) {
+        login->show();
+        login->setWindowFlag(Qt::WindowStaysOnTopHint, true);
+        login->show();
+        if (login->windowFlags().testFlag(Qt::WindowStaysOnTopHint)) {
+            login->setWindowFlag(Qt::WindowStaysOnTopHint, false);
+            login->show();
+        }
+        login->raise();
+        login->activateWindow();
+    }
+    RecordStore::shared().closeStore();
+}

@@ -1,0 +1,81 @@
+#pragma once
+
+#include "app/AppState.h"
+#include "app/Services.h"
+#include "signin/AccountDirectory.h"
+#include "store/RecordStore.h"
+#include "text/RunDirectory.h"
+
+#include <QList>
+#include <QTemporaryDir>
+#include <QUrl>
+
+#include <sodium.h>
+
+// Records every box, dialog and address the program asks for, and answers from queues.
+struct FakeServices {
+    QList<NoticeRequest> notices;
+    QList<int> answers; // next box results; 1 when empty
+    QStringList exportChoices; // next save-dialog results; "" = cancelled
+    QStringList importChoices; // next open-dialog results
+    QList<QUrl> openedUrls;
+    QStringList dialogDirectories;
+    std::function<void(const NoticeRequest&)> onNotice; // runs while the box would be open
+
+    void install(Services& services)
+    {
+        services.frameMs = 0;
+        services.tickMs = 1;
+        services.showNoticeBox = [this](const NoticeRequest& request) {
+            notices.append(request);
+            if (onNotice) {
+                onNotice(request);
+            }
+            return answers.isEmpty() ? 1 : answers.takeFirst();
+        };
+        services.chooseExportFile = [this](QWidget*, const QString& dir) {
+            dialogDirectories.append(dir);
+            return exportChoices.isEmpty() ? QString() : exportChoices.takeFirst();
+        };
+        services.chooseImportFile = [this](QWidget*, const QString& dir) {
+            dialogDirectories.append(dir);
+            return importChoices.isEmpty() ? QString() : importChoices.takeFirst();
+        };
+        services.openUrl = [this](const QUrl& url) {
+            openedUrls.append(url);
+            return true;
+        };
+    }
+
+    QStringList bodies() const
+    {
+        QStringList list;
+        for (const NoticeRequest& n : notices) {
+            list.append(n.body);
+        }
+        return list;
+    }
+};
+
+// A fresh run directory, fresh globals and the cheapest key derivation, for one test function.
+struct TestEnvironment {
+    QTemporaryDir dir;
+    FakeServices fakes;
+
+    TestEnvironment()
+    {
+        RunDirectory::set(dir.path());
+        RecordStore::setKdfCost(crypto_pwhash_OPSLIMIT_MIN, crypto_pwhash_MEMLIMIT_MIN);
+        AccountDirectory::setVerifierCost(crypto_pwhash_OPSLIMIT_MIN, crypto_pwhash_MEMLIMIT_MIN);
+        RecordStore::shared().closeStore();
+        appState().releaseGlobals();
+        appState().initGlobals();
+        fakes.install(appState().services);
+    }
+    ~TestEnvironment()
+    {
+        RecordStore::shared().closeStore();
+        appState().releaseGlobals();
+    }
+    QString path(const QString& name) const { return dir.filePath(name); }
+};

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "app/WindowManager.h"
+#include "ui/EditBox.h"
+#include "ui/SkinnedWindow.h"
+
+#include <QAbstractButton>
+#include <QCoreApplication>
+#include <QTest>
+
+// Destroys every window of the program the way the event loop would.
+inline void closeAllWindows()
+{
+    WindowManager& windows = WindowManager::instance();
+    for (WindowKind kind : { WindowKind::Register, WindowKind::RecordBook, WindowKind::Login }) {
+        windows.closeWindow(kind);
+    }
+    QTRY_VERIFY(!windows.anyWindowPresent());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+template <typename T> T* control(WindowKind kind, const char* name)
+{
+    SkinnedWindow* window = WindowManager::instance().window(kind);
+    return window ? window->findChild<T*>(QString::fromUtf8(name)) : nullptr;
+}
+
+inline void typeInto(WindowKind kind, const char* box, const QString& text)
+{
+    EditBox* edit = control<EditBox>(kind, box);
+    QVERIFY2(edit, box);
+    edit->setFocus();
+    edit->clear();
+    QTest::keyClicks(edit, text);
+}
+
+inline void click(WindowKind kind, const char* button)
+{
+    QAbstractButton* b = control<QAbstractButton>(kind, button);
+    QVERIFY2(b, button);
+    QTest::mouseClick(b, Qt::LeftButton);
+}

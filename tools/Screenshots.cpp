@@ -1,0 +1,73 @@
+// Renders each window of the program to a PNG for the README, in a throw-away run directory.
+#include "app/AppState.h"
+#include "app/WindowManager.h"
+#include "book/RecordBookWindow.h"
+#include "signin/LoginWindow.h"
+#include "store/RecordStore.h"
+#include "text/Gbk.h"
+#include "text/RunDirectory.h"
+#include "ui/EditBox.h"
+#include "ui/NoticeBox.h"
+#include "ui/RecordTableView.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <sodium.h>
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    const QString outDir = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("docs");
+    QDir().mkpath(outDir);
+    QTemporaryDir runDir;
+    RunDirectory::set(runDir.path());
+    RecordStore::setKdfCost(crypto_pwhash_OPSLIMIT_MIN, crypto_pwhash_MEMLIMIT_MIN);
+
+    AppState& state = appState();
+    state.initGlobals();
+    state.services.frameMs = 0;
+    state.services.showNoticeBox = [](const NoticeRequest&) { return 1; };
+    WindowManager& windows = WindowManager::instance();
+
+    auto* login = static_cast<LoginWindow*>(windows.openWindow(WindowKind::Login));
+    login->accountBox()->setText(QStringLiteral("张三"));
+    login->passwordBox()->setText(QStringLiteral("secret"));
+    login->grab().save(outDir + QStringLiteral("/login.png"));
+
+    windows.openWindow(WindowKind::Register)->grab().save(outDir + QStringLiteral("/register.png"));
+    windows.closeWindow(WindowKind::Register);
+    QCoreApplication::processEvents();
+
+    auto* book = static_cast<RecordBookWindow*>(windows.openWindow(WindowKind::RecordBook));
+    book->findChild<QCheckBox*>(QStringLiteral("选择框EX1显示密码"))->click();
+    const char* sample[][8] = {
+        { "游戏", "player01", "p@ss-01", "13800000000", "a@example.com", "110101199001011234", "张三",
+            "www.example.com" },
+        { "邮箱", "zhangsan", "mail-pw", "", "zhangsan@example.com", "", "", "https://mail.example.com" },
+        { "论坛", "zs_forum", "forum-pw", "13900000000", "", "", "", "bbs.example.com" },
+    };
+    for (const auto& row : sample) {
+        book->addRecordRow();
+        const int r = book->table()->rowCount();
+        for (int c = 0; c < 8; ++c) {
+            book->table()->setCellText(r, c + 2, Gbk::encode(QString::fromUtf8(row[c])));
+        }
+    }
+    book->findChild<QCheckBox*>(QStringLiteral("选择框EX1显示密码"))->click();
+    book->grab().save(outDir + QStringLiteral("/recordbook.png"));
+
+    NoticeBox box(
+        NoticeRequest { QStringLiteral("提示 :"), QStringLiteral("登录成功"), { QStringLiteral("确认") }, 1, 3000 },
+        1000);
+    box.show();
+    QCoreApplication::processEvents();
+    box.grab().save(outDir + QStringLiteral("/notice.png"));
+    box.close();
+
+    state.releaseGlobals();
+    return 0;
+}
