@@ -6,15 +6,106 @@
 
 #include <QEventLoop>
 #include <QFile>
+#include <QLabel>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
+
+namespace
+{
+    SkinnedWindow* openForLayout(WindowKind kind)
+    {
+        WindowManager& windows = WindowManager::instance();
+        auto* login = static_cast<LoginWindow*>(windows.openWindow(WindowKind::Login));
+        if (kind == WindowKind::Register) {
+            login->openRegisterWindow();
+        } else if (kind == WindowKind::RecordBook) {
+            login->accountBox()->setText(QStringLiteral("abc"));
+            windows.openWindow(WindowKind::RecordBook);
+        }
+        return windows.window(kind);
+    }
+} // namespace
+
+Q_DECLARE_METATYPE(WindowKind)
 
 class TestWindowFlow : public QObject
 {
     Q_OBJECT
 private slots:
     void cleanup() { closeAllWindows(); }
+
+    void everyControlOfTheLayouts_data()
+    {
+        QTest::addColumn<WindowKind>("kind");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("className");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QRect>("geometry");
+        QTest::addColumn<bool>("enabled");
+        const auto row = [](WindowKind kind, const char* name, const char* cls, const char* caption, QRect geometry,
+                             bool enabled = true) {
+            QTest::addRow("%s", name) << kind << QString::fromUtf8(name) << QString::fromLatin1(cls)
+                                      << QString::fromUtf8(caption) << geometry << enabled;
+        };
+        const WindowKind login = WindowKind::Login;
+        row(login, "标签EX1", "QLabel", "账户：", { 39, 48, 56, 24 });
+        row(login, "编辑框EX_账户", "EditBox", "", { 84, 45, 168, 31 });
+        row(login, "标签EX2", "QLabel", "密码：", { 39, 88, 56, 24 });
+        row(login, "编辑框EX_密码", "EditBox", "", { 84, 85, 168, 31 });
+        row(login, "按钮EX1_登录", "QPushButton", "登录", { 275, 43, 56, 33 });
+        row(login, "按钮EX1_注册", "QPushButton", "注册", { 275, 83, 56, 33 });
+        row(login, "选择框EX1", "QCheckBox", "是否保存账号", { 49, 120, 103, 32 });
+        const WindowKind reg = WindowKind::Register;
+        row(reg, "标签EX1", "QLabel", "新账户：", { 39, 50, 56, 32 });
+        row(reg, "编辑框EX1_新账户", "EditBox", "", { 89, 51, 144, 30 });
+        row(reg, "标签EX2", "QLabel", "密码：", { 44, 80, 56, 32 });
+        row(reg, "编辑框EX_密码", "EditBox", "", { 89, 81, 144, 30 });
+        row(reg, "标签EX3", "QLabel", "确认密码：", { 25, 112, 72, 32 });
+        row(reg, "编辑框EX3_确认密码", "EditBox", "", { 89, 112, 144, 30 });
+        row(reg, "按钮EX1_确认注册", "QPushButton", "确认注册", { 256, 110, 72, 32 });
+        row(reg, "标签EX4", "QLabel", "提示：密码最少6位数，不分大小写", { 248, 56, 80, 48 });
+        const WindowKind book = WindowKind::RecordBook;
+        row(book, "超级列表框EX1", "RecordTableView", "", { 32, 32, 1040, 416 });
+        row(book, "按钮EX1导出账号密码", "QPushButton", "导出账号密码", { 32, 473, 96, 32 }, false);
+        row(book, "按钮EX1导入账号密码", "QPushButton", "导入账号密码", { 152, 473, 96, 32 });
+        row(book, "选择框EX1显示密码", "QCheckBox", "隐藏密码", { 297, 475, 79, 24 });
+        row(book, "按钮EX1清除所有", "QPushButton", "清除所有", { 419, 474, 80, 32 });
+        row(book, "按钮EX1新建", "QPushButton", "新建表", { 524, 474, 80, 32 }, false);
+        row(book, "按钮EX1读取", "QPushButton", "读取", { 633, 474, 80, 32 });
+        row(book, "按钮EX1保存", "QPushButton", "保存", { 742, 474, 80, 32 }, false);
+        row(book, "按钮EX1删除该行", "QPushButton", "删除选中行", { 852, 474, 80, 32 }, false);
+        row(book, "标签EX1", "QLabel", "提示：如果隐藏密码被勾选，下不可执行导出、新建表，删除命令、保存命令。",
+            { 507, 506, 448, 24 });
+    }
+    void everyControlOfTheLayouts()
+    {
+        QFETCH(WindowKind, kind);
+        QFETCH(QString, name);
+        QFETCH(QString, className);
+        QFETCH(QString, caption);
+        QFETCH(QRect, geometry);
+        QFETCH(bool, enabled);
+        TestEnvironment env;
+        SkinnedWindow* window = openForLayout(kind);
+        QVERIFY(window);
+        QWidget* widget = window->findChild<QWidget*>(name);
+        QVERIFY2(widget, qPrintable(name));
+        QCOMPARE(QString::fromLatin1(widget->metaObject()->className()), className);
+        QCOMPARE(widget->geometry(), geometry);
+        QCOMPARE(widget->isEnabled(), enabled);
+        QVERIFY(widget->isVisible());
+        if (auto* label = qobject_cast<QLabel*>(widget)) {
+            QCOMPARE(label->text(), caption);
+        } else if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
+            QCOMPARE(button->text(), caption);
+        } else if (auto* edit = qobject_cast<EditBox*>(widget)) {
+            QCOMPARE(edit->text(), caption);
+            QCOMPARE(edit->maskCharacter(), QStringLiteral("*"));
+        }
+        // The skin draws the title bar over every window.
+        QVERIFY(window->findChild<QWidget*>(QStringLiteral("窗口EX1")));
+    }
 
     void loginWindowOpensCentredWithItsControls()
     {

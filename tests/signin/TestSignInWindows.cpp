@@ -29,6 +29,14 @@ namespace
         return fakes.notices.size() > before ? fakes.notices.last().body : QString();
     }
 
+    // Replaces the directory with bytes no store can open.
+    void damage(QFile& directory)
+    {
+        QVERIFY(directory.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        directory.write("garbage");
+        directory.close();
+    }
+
     void finishRegistration()
     {
         WindowManager::instance().closeWindow(WindowKind::Register);
@@ -107,9 +115,7 @@ private slots:
         TestEnvironment env;
         WindowManager::instance().openWindow(WindowKind::Login);
         QFile dl(env.path("DL.edb"));
-        QVERIFY(dl.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        dl.write("garbage");
-        dl.close();
+        damage(dl);
         QCOMPARE(registerThroughWindow(env.fakes, "abc", "secret1", "secret1"),
             QStringLiteral("注册失败：无法写入账户目录"));
         QVERIFY(WindowManager::instance().window(WindowKind::Register));
@@ -194,9 +200,7 @@ private slots:
         TestEnvironment env;
         WindowManager::instance().openWindow(WindowKind::Login);
         QFile dl(env.path("DL.edb"));
-        QVERIFY(dl.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        dl.write("garbage");
-        dl.close();
+        damage(dl);
         env.fakes.notices.clear();
         typeInto(WindowKind::Login, kAccountBox, "abc");
         typeInto(WindowKind::Login, kPasswordBox, "secret1");
