@@ -8,6 +8,8 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <charconv>
+
 namespace
 {
     const char* const kFieldNames[RecordBook::FieldCount] = {
@@ -56,15 +58,32 @@ int RecordBook::addRecordRow(RecordTableModel& table, bool deferred)
 int RecordBook::appendRecord(
     RecordTableModel& table, const std::array<Text, FieldCount>& fields, QList<Text>* hiddenPasswords)
 {
-    const int r = addRecordRow(table, true);
-    for (int f = 0; f < FieldCount; ++f) {
-        table.setCellText(r, f + 2, fields[static_cast<size_t>(f)], true);
+    std::array<QByteArrayView, FieldCount> views;
+    for (size_t f = 0; f < views.size(); ++f) {
+        views[f] = fields[f];
     }
+    return appendRecordViews(table, views, hiddenPasswords);
+}
+
+int RecordBook::appendRecordViews(
+    RecordTableModel& table, const std::array<QByteArrayView, FieldCount>& fields, QList<Text>* hiddenPasswords)
+{
+    // Deferred, and each row packed once: loads and imports of many rows stay linear.
+    static const Text caption = buttonCaption();
+    static const Text mask = passwordMask();
+    char number[16];
+    const auto printed = std::to_chars(number, number + sizeof number, table.recordRowCount() + 1);
+    RecordTableModel::RowViews cells;
+    cells[NumberColumn - 1] = QByteArrayView(number, printed.ptr - number);
+    for (size_t f = 0; f < fields.size(); ++f) {
+        cells[f + 1] = fields[f];
+    }
+    cells[ButtonColumn - 1] = caption;
     if (hiddenPasswords) {
-        hiddenPasswords->append(fields[PasswordColumn - 2]);
-        table.setCellText(r, PasswordColumn, passwordMask(), true);
+        hiddenPasswords->append(fields[PasswordColumn - 2].toByteArray());
+        cells[PasswordColumn - 1] = mask;
     }
-    return r;
+    return table.appendRow(cells, true);
 }
 
 void RecordBook::deleteSelectedRecords(RecordTableModel& table, QList<Text>& hiddenPasswords)
@@ -72,8 +91,11 @@ void RecordBook::deleteSelectedRecords(RecordTableModel& table, QList<Text>& hid
     table.removeSelectedRows();
     const int n = table.recordRowCount();
     for (int i = 1; i <= n; ++i) {
-        table.setCellText(i, NumberColumn, QByteArray::number(i));
+        if (table.cellView(i, NumberColumn) != QByteArray::number(i)) {
+            table.setCellText(i, NumberColumn, QByteArray::number(i), true);
+        }
     }
+    table.notifyColumnChanged(NumberColumn);
     hiddenPasswords.clear();
     hiddenPasswords.reserve(n);
     for (int j = 1; j <= n; ++j) {
@@ -88,8 +110,9 @@ void RecordBook::setPasswordHiding(RecordTableModel& table, QList<Text>& hiddenP
         // Never read past the list: rows without an item keep what they show.
         const int restorable = std::min(n, static_cast<int>(hiddenPasswords.size()));
         for (int i = 1; i <= restorable; ++i) {
-            table.setCellText(i, PasswordColumn, hiddenPasswords.at(i - 1));
+            table.setCellText(i, PasswordColumn, hiddenPasswords.at(i - 1), true);
         }
+        table.notifyColumnChanged(PasswordColumn);
         return;
     }
     hiddenPasswords.clear();
@@ -97,8 +120,9 @@ void RecordBook::setPasswordHiding(RecordTableModel& table, QList<Text>& hiddenP
     const Text mask = passwordMask();
     for (int i = 1; i <= n; ++i) {
         hiddenPasswords.append(table.cellText(i, PasswordColumn));
-        table.setCellText(i, PasswordColumn, mask);
+        table.setCellText(i, PasswordColumn, mask, true);
     }
+    table.notifyColumnChanged(PasswordColumn);
 }
 
 void RecordBook::prepareHiddenListForAppend(const RecordTableModel& table, QList<Text>& hiddenPasswords, bool hiding)
@@ -134,7 +158,7 @@ std::optional<std::pair<int, int>> RecordBook::firstOversizedCell(const RecordTa
     const int n = table.recordRowCount();
     for (int r = 1; r <= n; ++r) {
         for (int c = 2; c <= 1 + FieldCount; ++c) {
-            if (table.cellText(r, c).size() > MaxFieldBytes) {
+            if (table.cellView(r, c).size() > MaxFieldBytes) {
                 return std::make_pair(r, c);
             }
         }
@@ -157,6 +181,10 @@ bool RecordBook::loadRecordBook(
     }
     prepareHiddenListForAppend(table, hiddenPasswords, hiding);
     const int m = store.recordCount();
+    table.reserveRows(m);
+    if (hiding) {
+        hiddenPasswords.reserve(hiddenPasswords.size() + m);
+    }
     std::array<Text, FieldCount> fields;
     for (int k = 1; k <= m; ++k) {
         for (int f = 0; f < FieldCount; ++f) {

@@ -3,6 +3,7 @@
 #include "text/Text.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QList>
 #include <QString>
 #include <QUrl>
@@ -34,6 +35,9 @@ public:
     // list and the cell shows the mask.
     static int appendRecord(
         RecordTableModel& table, const std::array<Text, FieldCount>& fields, QList<Text>* hiddenPasswords);
+    // As above, from views of the fields' bytes: the row is packed straight from them.
+    static int appendRecordViews(
+        RecordTableModel& table, const std::array<QByteArrayView, FieldCount>& fields, QList<Text>* hiddenPasswords);
     static void deleteSelectedRecords(RecordTableModel& table, QList<Text>& hiddenPasswords);
     static void setPasswordHiding(RecordTableModel& table, QList<Text>& hiddenPasswords, bool hiding);
     // Loads and imports empty the list first when they add to an empty table in hiding mode.

@@ -7,10 +7,21 @@
 #include <QFile>
 #include <QSaveFile>
 
+#include <climits>
+
+namespace
+{
+    // Bytes of the exchange file read and split at a time on import.
+    constexpr qsizetype kSliceBytes = qsizetype(1) << 20;
+} // namespace
+
 bool ExchangeFile::exportTable(const QString& path, const RecordTableModel& table, QString* error)
 {
-    const Text text = ExchangeFormat::build(
-        table.recordRowCount(), [&table](int row, int item) { return table.cellText(row + 1, item + 2); });
+    // The cells are lent to the builder in place: no copy of the table's bytes before the text itself.
+    const Text text = ExchangeFormat::build(table.recordRowCount(), [&table](int row, int item) {
+        const QByteArrayView cell = table.cellView(row + 1, item + 2);
+        return Text::fromRawData(cell.data(), cell.size());
+    });
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit()) {
         if (error) {
@@ -31,22 +42,70 @@ bool ExchangeFile::importInto(
         }
         return false;
     }
-    const Text text = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        if (error) {
-            *error = file.errorString();
-        }
-        return false;
+    // The file is read and split a slice at a time, so that neither its whole text nor the list of all
+    // its items is ever held. A scan that starts at an item's first byte goes on exactly as the scan
+    // of the whole text would; only a slice's last item may be cut short, so it waits for the next.
+    table.flushDeferred();
+    const qsizetype rowsBefore = table.recordRowCount();
+    const qsizetype hiddenBefore = hiddenPasswords.size();
+    QList<Text> replacedHidden;
+    if (hiding && rowsBefore == 0) {
+        replacedHidden = hiddenPasswords;
     }
-    const QList<QByteArrayView> items = ExchangeFormat::splitViews(text);
-    const qsizetype rows = ExchangeFormat::wholeRows(items.size());
     RecordBook::prepareHiddenListForAppend(table, hiddenPasswords, hiding);
-    std::array<Text, RecordBook::FieldCount> fields;
-    for (qsizetype k = 0; k < rows; ++k) {
-        for (int c = 0; c < RecordBook::FieldCount; ++c) {
-            fields[static_cast<size_t>(c)] = items.at(k * ExchangeFormat::itemsPerRow + c).toByteArray();
+
+    const qint64 fileSize = file.size();
+    bool sized = false;
+    bool atEnd = false;
+    Text buffer;
+    std::array<QByteArrayView, RecordBook::FieldCount> fields;
+    while (true) {
+        const Text more = file.read(kSliceBytes);
+        if (file.error() != QFileDevice::NoError) {
+            // Nothing changes on a failed read: the new rows are still unknown to the views.
+            table.discardDeferredRows();
+            if (hiding && rowsBefore == 0) {
+                hiddenPasswords = replacedHidden;
+            } else {
+                hiddenPasswords.resize(hiddenBefore);
+            }
+            if (error) {
+                *error = file.errorString();
+            }
+            return false;
         }
-        RecordBook::appendRecord(table, fields, hiding ? &hiddenPasswords : nullptr);
+        // Only the bytes before the first zero byte count.
+        const qsizetype zero = more.indexOf('\0');
+        buffer.append(zero < 0 ? QByteArrayView(more) : QByteArrayView(more).first(zero));
+        atEnd = more.isEmpty() || zero >= 0 || file.atEnd();
+
+        const QList<QByteArrayView> items = ExchangeFormat::splitViews(buffer);
+        const qsizetype rows = ExchangeFormat::wholeRows(atEnd ? items.size() : qMax<qsizetype>(0, items.size() - 1));
+        if (!sized && (atEnd || rows > 0)) {
+            // The first rows tell how many the file holds, near enough to make room once.
+            qsizetype estimate = rows;
+            if (!atEnd) {
+                const qsizetype used = items.at(rows * ExchangeFormat::itemsPerRow).data() - buffer.constData();
+                estimate = static_cast<qsizetype>(qMin<qint64>(qint64(rows) * fileSize / used * 33 / 32, INT_MAX / 2));
+            }
+            table.reserveRows(static_cast<int>(estimate));
+            if (hiding) {
+                hiddenPasswords.reserve(hiddenPasswords.size() + estimate);
+            }
+            sized = true;
+        }
+        for (qsizetype k = 0; k < rows; ++k) {
+            for (int c = 0; c < RecordBook::FieldCount; ++c) {
+                fields[static_cast<size_t>(c)] = items.at(k * ExchangeFormat::itemsPerRow + c);
+            }
+            RecordBook::appendRecordViews(table, fields, hiding ? &hiddenPasswords : nullptr);
+        }
+        if (atEnd) {
+            break;
+        }
+        if (rows > 0) {
+            buffer.remove(0, items.at(rows * ExchangeFormat::itemsPerRow).data() - buffer.constData());
+        }
     }
     table.flushDeferred();
     return true;

@@ -92,6 +92,7 @@ struct RecordStore::OpenStore {
     State saved; // as at beginTransaction
     bool inTransaction = false;
     bool dirty = false;
+    int lastField = -1; // fields are mostly written in order: look after the last one first
 };
 
 RecordStore::RecordStore() = default;
@@ -327,8 +328,14 @@ bool RecordStore::skipRecord()
 int RecordStore::fieldIndex(const Text& name) const
 {
     const QVector<FieldDescription>& fields = m_current->state.contents.fields;
+    const int next = m_current->lastField + 1;
+    if (next < fields.size() && StoreFormat::sameName(fields.at(next).name, name)) {
+        m_current->lastField = next;
+        return next;
+    }
     for (int i = 0; i < fields.size(); ++i) {
         if (StoreFormat::sameName(fields.at(i).name, name)) {
+            m_current->lastField = i;
             return i;
         }
     }

@@ -100,7 +100,11 @@ namespace
             if (length < 0 || remaining() < length) {
                 return false;
             }
-            out = m_data.mid(m_pos, length);
+            if (length == 0) {
+                out.clear(); // no allocation for the many empty fields
+            } else {
+                out = m_data.mid(m_pos, length);
+            }
             m_pos += length;
             return true;
         }
@@ -230,25 +234,22 @@ bool StoreFormat::decodeBody(const QByteArray& body, StoreContents& contents)
     if (qsizetype(recordCount) > in.remaining() / minRecordSize) {
         return false;
     }
-    QVector<StoreRecord> records;
-    records.reserve(recordCount);
-    for (quint32 r = 0; r < recordCount; ++r) {
-        StoreRecord record;
+    // Records and their values are filled in place: one allocation per value and no moves.
+    QVector<StoreRecord> records(recordCount);
+    for (StoreRecord& record : records) {
         quint8 mark = 0;
         if (!in.read(mark) || mark > 1) {
             return false;
         }
         record.deleted = mark == 1;
-        record.values.reserve(fields.size());
+        record.values.resize(fields.size());
+        Text* value = record.values.data();
         for (const FieldDescription& f : fields) {
             quint16 length = 0;
-            Text value;
-            if (!in.read(length) || length > f.maxLength || !in.read(length, value)) {
+            if (!in.read(length) || length > f.maxLength || !in.read(length, *value++)) {
                 return false;
             }
-            record.values.append(value);
         }
-        records.append(std::move(record));
     }
     if (!in.atEnd()) {
         return false;

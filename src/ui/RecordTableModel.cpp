@@ -3,6 +3,7 @@
 #include "text/Gbk.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace
 {
@@ -27,6 +28,13 @@ void RecordTableModel::Row::setCell(int i, const Text& text)
 {
     const quint32 begin = i == 0 ? 0 : ends[i - 1];
     const qsizetype oldLength = ends[i] - begin;
+    if (text.size() == oldLength) {
+        // Same length (a renumbered row, mostly): overwrite in place, no new buffer.
+        if (oldLength > 0) {
+            std::memcpy(bytes.data() + begin, text.constData(), static_cast<size_t>(oldLength));
+        }
+        return;
+    }
     // Build a fresh buffer of the exact size rather than growing one in place, so no row keeps slack.
     QByteArray packed;
     packed.reserve(bytes.size() - oldLength + text.size());
@@ -40,19 +48,24 @@ void RecordTableModel::Row::setCell(int i, const Text& text)
     }
 }
 
-void RecordTableModel::Row::setAll(const RowTexts& texts)
+template <typename Cells> void RecordTableModel::Row::setAll(const Cells& cells)
 {
     qsizetype total = 0;
-    for (const Text& t : texts) {
-        total += t.size();
+    for (const auto& cell : cells) {
+        total += cell.size();
     }
-    QByteArray packed;
-    packed.reserve(total);
+    QByteArray packed(total, Qt::Uninitialized);
+    char* out = packed.data();
+    quint32 end = 0;
     for (int k = 0; k < CellCount; ++k) {
-        packed.append(texts[k]);
-        ends[k] = static_cast<quint32>(packed.size());
+        const auto& cell = cells[static_cast<size_t>(k)];
+        if (!cell.isEmpty()) {
+            std::memcpy(out + end, cell.data(), static_cast<size_t>(cell.size()));
+        }
+        end += static_cast<quint32>(cell.size());
+        ends[k] = end;
     }
-    bytes = packed;
+    bytes = std::move(packed);
 }
 
 RecordTableModel::RecordTableModel(QObject* parent)
@@ -120,6 +133,36 @@ int RecordTableModel::appendRows(const QList<RowTexts>& rows, bool deferred)
     return recordRowCount();
 }
 
+int RecordTableModel::appendRow(const RowViews& cells, bool deferred)
+{
+    if (!deferred) {
+        beginInsertRows({}, static_cast<int>(m_laidOut), recordRowCount());
+    }
+    m_rows.emplace_back().setAll(cells);
+    if (!deferred) {
+        m_laidOut = m_rows.size();
+        endInsertRows();
+    }
+    return recordRowCount();
+}
+
+void RecordTableModel::reserveRows(int count)
+{
+    if (count > 0) {
+        m_rows.reserve(m_rows.size() + static_cast<size_t>(count));
+    }
+}
+
+QByteArrayView RecordTableModel::cellView(int row, int column) const
+{
+    if (row < 1 || row > recordRowCount() || column < 1 || column > CellCount) {
+        return {};
+    }
+    const Row& r = m_rows[row - 1];
+    const quint32 begin = column == 1 ? 0 : r.ends[column - 2];
+    return QByteArrayView(r.bytes.constData() + begin, r.ends[column - 1] - begin);
+}
+
 Text RecordTableModel::cellText(int row, int column) const
 {
     if (row < 1 || row > recordRowCount() || column < 1 || column > CellCount) {
@@ -137,6 +180,14 @@ void RecordTableModel::setCellText(int row, int column, const Text& text, bool n
     if (!noRepaint && isLaidOut(row) && column <= m_columns.size()) {
         const QModelIndex at = index(row - 1, column - 1);
         emit dataChanged(at, at, { Qt::DisplayRole, Qt::EditRole, BytesRole });
+    }
+}
+
+void RecordTableModel::notifyColumnChanged(int column)
+{
+    if (m_laidOut > 0 && column >= 1 && column <= m_columns.size()) {
+        emit dataChanged(index(0, column - 1), index(static_cast<int>(m_laidOut) - 1, column - 1),
+            { Qt::DisplayRole, Qt::EditRole, BytesRole });
     }
 }
 
@@ -237,6 +288,11 @@ void RecordTableModel::flushDeferred()
     beginInsertRows({}, static_cast<int>(m_laidOut), recordRowCount() - 1);
     m_laidOut = m_rows.size();
     endInsertRows();
+}
+
+void RecordTableModel::discardDeferredRows()
+{
+    m_rows.erase(m_rows.begin() + static_cast<std::ptrdiff_t>(m_laidOut), m_rows.end());
 }
 
 void RecordTableModel::emitRowChanged(int row, const QList<int>& roles)

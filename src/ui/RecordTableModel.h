@@ -3,6 +3,7 @@
 #include "text/Text.h"
 
 #include <QAbstractTableModel>
+#include <QByteArrayView>
 #include <QList>
 #include <QString>
 
@@ -21,6 +22,7 @@ class RecordTableModel : public QAbstractTableModel
 public:
     static constexpr int CellCount = 10;
     using RowTexts = std::array<Text, CellCount>;
+    using RowViews = std::array<QByteArrayView, CellCount>;
 
     enum class ColumnKind { Plain, Editable, Button };
 
@@ -43,8 +45,16 @@ public:
     int appendRow(bool deferred = false);
     // Appends whole rows at once; returns the new count. Same deferral rule as appendRow().
     int appendRows(const QList<RowTexts>& rows, bool deferred = false);
+    // Appends one whole row, packed in a single allocation; returns the new count. Same deferral rule.
+    int appendRow(const RowViews& cells, bool deferred = false);
+    // Makes room for this many more rows, so that a long append moves no row.
+    void reserveRows(int count);
     Text cellText(int row, int column) const;
+    // The cell's bytes in place, without a copy; valid until the row changes or goes.
+    QByteArrayView cellView(int row, int column) const;
     void setCellText(int row, int column, const Text& text, bool noRepaint = false);
+    // One repaint notice for a whole column of the shown rows, after a loop of setCellText(..., true).
+    void notifyColumnChanged(int column);
     bool isRowSelected(int row) const;
     // Row 0 clears the whole selection; other numbers outside 1..count change nothing.
     void setRowSelected(int row, bool selected);
@@ -52,6 +62,8 @@ public:
     void removeSelectedRows();
     void removeAllRows();
     void flushDeferred();
+    // Drops the rows the views have not been told about yet, quietly.
+    void discardDeferredRows();
     bool hasDeferredRows() const { return m_laidOut < m_rows.size(); }
 
     // QAbstractItemModel
@@ -77,7 +89,7 @@ private:
 
         Text cell(int i) const;
         void setCell(int i, const Text& text);
-        void setAll(const RowTexts& texts);
+        template <typename Cells> void setAll(const Cells& cells);
     };
 
     bool isLaidOut(int row) const { return row >= 1 && static_cast<size_t>(row) <= m_laidOut; }

@@ -1,0 +1,44 @@
+// A start-up to measure from outside: "login <run directory>" starts the program's login window as
+// main() does (transition off, notices answered at once); "bare" shows a plain widget of the same size.
+// Either prints "idle" from a zero-timer once its window is shown, then quits.
+#include "app/AppState.h"
+#include "app/WindowManager.h"
+#include "text/RunDirectory.h"
+
+#include <QApplication>
+#include <QTimer>
+#include <QWidget>
+
+#include <cstdio>
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);
+    const QStringList args = QCoreApplication::arguments();
+    const bool login = args.size() >= 3 && args.at(1) == QStringLiteral("login");
+
+    QWidget bare;
+    if (login) {
+        RunDirectory::set(args.at(2));
+        AppState& state = appState();
+        state.initGlobals();
+        state.services.frameMs = 0;
+        state.services.showNoticeBox = [](const NoticeRequest&) { return 1; };
+        WindowManager::instance().openWindow(WindowKind::Login);
+    } else {
+        bare.resize(367, 153);
+        bare.show();
+    }
+    QTimer::singleShot(0, &app, [] {
+        std::fputs("idle\n", stdout);
+        std::fflush(stdout);
+        // exit(), not quit(): quit() first asks every window to close, and ours decide that themselves.
+        QCoreApplication::exit(0);
+    });
+    const int rc = app.exec();
+    if (login) {
+        appState().releaseGlobals();
+    }
+    return rc;
+}
