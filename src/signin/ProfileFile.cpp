@@ -149,6 +149,15 @@ namespace
         return text;
     }
 
+    // What the file needs before more lines can follow the line ending at `end`. A last line may end
+    // in a lone CR: a CR LF after it would make that CR part of the line and of its value.
+    Text lineEndBefore(const Text& bytes, qsizetype end)
+    {
+        if (end == 0 || bytes[end - 1] == '\n')
+            return {};
+        return bytes[end - 1] == '\r' ? Text("\n") : lineEnd;
+    }
+
     void setError(QString* errorString, const QString& message)
     {
         if (errorString)
@@ -161,12 +170,16 @@ Text ProfileFile::readKey(const QString& path, const Text& section, const Text& 
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return {};
-    const Text bytes = file.readAll();
-    const QList<Line> lines = parseLines(bytes);
-    const Found found = find(lines, bytes, section, key);
+    return readKeyFromBytes(file.readAll(), section, key);
+}
+
+Text ProfileFile::readKeyFromBytes(const QByteArray& fileBytes, const Text& section, const Text& key)
+{
+    const QList<Line> lines = parseLines(fileBytes);
+    const Found found = find(lines, fileBytes, section, key);
     if (!found.key)
         return {};
-    return valueOf(bytes, lines[*found.key]);
+    return valueOf(fileBytes, lines[*found.key]);
 }
 
 bool ProfileFile::writeKey(
@@ -185,25 +198,7 @@ bool ProfileFile::writeKey(
         }
     }
 
-    const QList<Line> lines = parseLines(bytes);
-    const Found found = find(lines, bytes, section, key);
-    const Text entry = key + '=' + value + lineEnd;
-    if (found.key) {
-        const Line& line = lines[*found.key];
-        bytes.replace(line.value.from, line.value.to - line.value.from, value);
-    } else if (found.section) {
-        qsizetype last = *found.section;
-        for (qsizetype i = last + 1; i < found.sectionEnd; ++i) {
-            if (hasText(bytes, lines[i]))
-                last = i;
-        }
-        const Line& line = lines[last];
-        bytes.insert(line.end, line.end == line.contentEnd ? lineEnd + entry : entry);
-    } else {
-        if (!bytes.isEmpty() && !bytes.endsWith('\n'))
-            bytes.append(lineEnd);
-        bytes.append('[' + section + ']' + lineEnd + entry);
-    }
+    bytes = writeKeyToBytes(bytes, section, key, value);
 
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
@@ -220,4 +215,28 @@ bool ProfileFile::writeKey(
         return false;
     }
     return true;
+}
+
+QByteArray ProfileFile::writeKeyToBytes(
+    const QByteArray& fileBytes, const Text& section, const Text& key, const Text& value)
+{
+    QByteArray bytes = fileBytes;
+    const QList<Line> lines = parseLines(bytes);
+    const Found found = find(lines, bytes, section, key);
+    const Text entry = key + '=' + value + lineEnd;
+    if (found.key) {
+        const Line& line = lines[*found.key];
+        bytes.replace(line.value.from, line.value.to - line.value.from, value);
+    } else if (found.section) {
+        qsizetype last = *found.section;
+        for (qsizetype i = last + 1; i < found.sectionEnd; ++i) {
+            if (hasText(bytes, lines[i]))
+                last = i;
+        }
+        const Line& line = lines[last];
+        bytes.insert(line.end, lineEndBefore(bytes, line.end) + entry);
+    } else {
+        bytes.append(lineEndBefore(bytes, bytes.size()) + '[' + section + ']' + lineEnd + entry);
+    }
+    return bytes;
 }

@@ -18,11 +18,17 @@
 // Writing: an existing key gets its value replaced and no other byte of the file changes. A missing
 // key is added as "key=value" CR LF after the last non-blank line of its section; a missing section
 // is added at the end of the file as "[section]" CR LF "key=value" CR LF, with no blank line before it
-// (a last line without line end gets its CR LF first). The file is replaced atomically.
+// (a last line without line end gets its CR LF first, or only the LF when it ends in a lone CR). The
+// file is replaced atomically.
 class ProfileFile
 {
 public:
     static Text readKey(const QString& path, const Text& section, const Text& key);
     static bool writeKey(
         const QString& path, const Text& section, const Text& key, const Text& value, QString* errorString = nullptr);
+
+    // The same rules on a file's bytes, without file access: readKey and writeKey are built on these.
+    static Text readKeyFromBytes(const QByteArray& fileBytes, const Text& section, const Text& key);
+    static QByteArray writeKeyToBytes(
+        const QByteArray& fileBytes, const Text& section, const Text& key, const Text& value);
 };
