@@ -166,6 +166,56 @@ private slots:
         QVERIFY(!view->isRowSelected(1));
     }
 
+    // Moves with the left button held after a press on cell (1, 3); -1 = right of the last column,
+    // -2 = over the header, out of the rows.
+    void dragSelection_data()
+    {
+        QTest::addColumn<QList<QPoint>>("path"); // (row, column) cells
+        QTest::addColumn<QList<int>>("selected");
+        QTest::newRow("into another row") << QList<QPoint> { { 2, 3 } } << QList<int> { 1, 2 };
+        QTest::newRow("within the row") << QList<QPoint> { { 1, 5 } } << QList<int> { 1 };
+        QTest::newRow("right of the last column") << QList<QPoint> { { 1, -1 } } << QList<int> {};
+        QTest::newRow("and back into a cell") << QList<QPoint> { { 1, -1 }, { 1, 3 } } << QList<int> { 1 };
+        QTest::newRow("out of the table") << QList<QPoint> { { 0, -2 } } << QList<int> { 1 };
+        QTest::newRow("down two rows") << QList<QPoint> { { 2, 3 }, { 3, 3 } } << QList<int> { 1, 2, 3 };
+    }
+    void dragSelection()
+    {
+        QFETCH(QList<QPoint>, path);
+        QFETCH(QList<int>, selected);
+        TestEnvironment env;
+        RecordBookWindow* book = openBook();
+        setHiding(book, false);
+        addRows(book, 3);
+        RecordTableView* view = book->table();
+        QWidget* vp = view->viewport();
+        const auto where = [view](QPoint cell) {
+            if (cell.y() == -1) {
+                return QPoint(
+                    view->columnViewportPosition(9) + view->columnWidth(9) + 3, cellCentre(view, cell.x(), 1).y());
+            }
+            if (cell.y() == -2) {
+                return QPoint(200, -10);
+            }
+            return cellCentre(view, cell.x(), cell.y());
+        };
+        QVERIFY(where({ 1, -1 }).x() < vp->width());
+        QTest::mouseMove(vp, cellCentre(view, 1, 3));
+        QTest::mousePress(vp, Qt::LeftButton, {}, cellCentre(view, 1, 3));
+        QTRY_VERIFY(appState().leftButtonHeld);
+        for (const QPoint& cell : path) {
+            QTest::mouseMove(vp, where(cell));
+        }
+        QList<int> actual;
+        for (int r = 1; r <= 3; ++r) {
+            if (view->isRowSelected(r)) {
+                actual.append(r);
+            }
+        }
+        QCOMPARE(actual, selected);
+        QTest::mouseRelease(vp, Qt::LeftButton, {}, where(path.last()));
+    }
+
     void leftButtonHeldFollowsPressesOutsideTheTable()
     {
         TestEnvironment env;
