@@ -3,7 +3,8 @@
 // Prints one tab-separated line per figure: figure, median, baseline, baseline median, ratio, goal, verdict.
 //
 // Key derivations run at production cost. Save opens the store and seals it again (two derivations),
-// load opens it (one): those constants are measured apart and taken out of the commands' times.
+// load opens it (one): those constants, measured as the same commands on an empty book, are reported
+// apart and taken out of the commands' times.
 #include "app/AppState.h"
 #include "app/WindowManager.h"
 #include "book/RecordBook.h"
@@ -336,9 +337,45 @@ int main(int argc, char** argv)
     printRow(QStringLiteral("one store key derivation (Argon2id, interactive)"), ms(kdf), QStringLiteral("-"),
         QStringLiteral("-"), QStringLiteral("-"), QStringLiteral("-"), QStringLiteral("info"));
 
+    // What sign-in spends besides key derivations: the record book window itself.
+    {
+        QList<double> samples;
+        for (int i = 0; i < kRepetitions; ++i) {
+            openLogin();
+            samples.append(timed([] { WindowManager::instance().openWindow(WindowKind::RecordBook); }));
+            closeAllWindows();
+        }
+        printRow(QStringLiteral("record book window opened (part of sign-in, no KDF)"), ms(median(samples)),
+            QStringLiteral("-"), QStringLiteral("-"), QStringLiteral("-"), QStringLiteral("-"), QStringLiteral("info"));
+    }
+
+    // The constant part of save and load, key derivations included: the same commands on an empty book.
+    // The commands' figures below are their times less these.
+    double saveConstant = 0;
+    double loadConstant = 0;
+    {
+        QList<double> saves;
+        QList<double> loads;
+        for (int i = 0; i < kRepetitions; ++i) {
+            RecordBookWindow* book = openBook();
+            click(book, "选择框EX1显示密码");
+            saves.append(timed([book] { click(book, "按钮EX1保存"); }));
+            loads.append(timed([book] { click(book, "按钮EX1读取"); }));
+            expectRows(book, 0, "load of an empty book");
+            closeAllWindows();
+        }
+        saveConstant = median(saves);
+        loadConstant = median(loads);
+        printRow(QStringLiteral("save, empty book (constant: 2 KDF, file writes)"), ms(saveConstant),
+            QStringLiteral("-"), QStringLiteral("-"), QStringLiteral("-"), QStringLiteral("-"), QStringLiteral("info"));
+        printRow(QStringLiteral("load, empty book (constant: 1 KDF, file read)"), ms(loadConstant), QStringLiteral("-"),
+            QStringLiteral("-"), QStringLiteral("-"), QStringLiteral("-"), QStringLiteral("info"));
+    }
+
     const QStringList commands { QStringLiteral("import"), QStringLiteral("show passwords"), QStringLiteral("export"),
-        QStringLiteral("save (-2 KDF)"), QStringLiteral("hide passwords"), QStringLiteral("select every other row"),
-        QStringLiteral("delete selected"), QStringLiteral("clear all"), QStringLiteral("load (-1 KDF)") };
+        QStringLiteral("save (less empty save)"), QStringLiteral("hide passwords"),
+        QStringLiteral("select every other row"), QStringLiteral("delete selected"), QStringLiteral("clear all"),
+        QStringLiteral("load (less empty load)") };
     QMap<int, QMap<QString, double>> results;
     QMap<int, double> baselines;
     for (const int n : kSizes) {
@@ -394,7 +431,7 @@ int main(int argc, char** argv)
             if (QFileInfo(answers.exportPath).size() != QFileInfo(answers.importPath).size()) {
                 die(QStringLiteral("export wrote the wrong size"));
             }
-            samples[commands[3]].append(timed([book] { click(book, "按钮EX1保存"); }) - 2 * kdf);
+            samples[commands[3]].append(timed([book] { click(book, "按钮EX1保存"); }) - saveConstant);
             samples[commands[4]].append(timed([book] { click(book, "选择框EX1显示密码"); }));
             if (book->table()->getCellText(1, RecordBook::PasswordColumn) != RecordBook::passwordMask()) {
                 die(QStringLiteral("passwords not hidden"));
@@ -413,7 +450,7 @@ int main(int argc, char** argv)
             }
             samples[commands[7]].append(timed([book] { click(book, "按钮EX1清除所有"); }));
             expectRows(book, 0, "clear all");
-            samples[commands[8]].append(timed([book] { click(book, "按钮EX1读取"); }) - kdf);
+            samples[commands[8]].append(timed([book] { click(book, "按钮EX1读取"); }) - loadConstant);
             expectRows(book, n, "load");
             closeAllWindows();
         }

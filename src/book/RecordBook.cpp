@@ -90,9 +90,13 @@ void RecordBook::deleteSelectedRecords(RecordTableModel& table, QList<Text>& hid
 {
     table.removeSelectedRows();
     const int n = table.recordRowCount();
+    char number[16];
     for (int i = 1; i <= n; ++i) {
-        if (table.cellView(i, NumberColumn) != QByteArray::number(i)) {
-            table.setCellText(i, NumberColumn, QByteArray::number(i), true);
+        const auto printed = std::to_chars(number, number + sizeof number, i);
+        const QByteArrayView text(number, printed.ptr - number);
+        if (table.cellView(i, NumberColumn) != text) {
+            // The cell copies the bytes: a raw view of the buffer is enough.
+            table.setCellText(i, NumberColumn, Text::fromRawData(text.data(), text.size()), true);
         }
     }
     table.notifyColumnChanged(NumberColumn);

@@ -13,17 +13,26 @@ namespace
 {
     // Bytes of the exchange file read and split at a time on import.
     constexpr qsizetype kSliceBytes = qsizetype(1) << 20;
+    // Rows built and written at a time on export.
+    constexpr int kExportBlockRows = 4096;
 } // namespace
 
 bool ExchangeFile::exportTable(const QString& path, const RecordTableModel& table, QString* error)
 {
-    // The cells are lent to the builder in place: no copy of the table's bytes before the text itself.
-    const Text text = ExchangeFormat::build(table.recordRowCount(), [&table](int row, int item) {
-        const QByteArrayView cell = table.cellView(row + 1, item + 2);
-        return Text::fromRawData(cell.data(), cell.size());
-    });
+    // Built and written a block of rows at a time: the whole text is never held, and the cells are lent
+    // to the builder in place. QSaveFile still replaces the file only once every block is written.
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit()) {
+    bool ok = file.open(QIODevice::WriteOnly);
+    const int rows = table.recordRowCount();
+    for (int first = 0; ok && first < rows; first += kExportBlockRows) {
+        const int count = qMin(kExportBlockRows, rows - first);
+        const Text text = ExchangeFormat::build(count, [&table, first](int row, int item) {
+            const QByteArrayView cell = table.cellView(first + row + 1, item + 2);
+            return Text::fromRawData(cell.data(), cell.size());
+        });
+        ok = file.write(text) == text.size();
+    }
+    if (!ok || !file.commit()) {
         if (error) {
             *error = file.errorString();
         }
