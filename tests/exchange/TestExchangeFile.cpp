@@ -1,8 +1,10 @@
 #include "book/RecordBook.h"
 #include "exchange/ExchangeFile.h"
+#include "exchange/ExchangeFormat.h"
 #include "ui/RecordTableModel.h"
 
 #include <QFile>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -131,6 +133,53 @@ private slots:
         QVERIFY(!ExchangeFile::importInto(dir.path(), model, hidden, true)); // a folder
         QCOMPARE(model.recordRowCount(), 2);
         QCOMPARE(hidden, QList<Text> { "kept" });
+    }
+
+    // Files larger than the importer's read size give exactly the rows of the whole text's split,
+    // whatever falls on the boundaries: separators, lead bytes, a row longer than a read.
+    void largeFilesImportAsTheirSplit_data()
+    {
+        QTest::addColumn<quint32>("seed");
+        QTest::addColumn<bool>("withHugeItem");
+        QTest::newRow("seed 1") << 1u << false;
+        QTest::newRow("seed 2, huge item") << 2u << true;
+        QTest::newRow("seed 3") << 3u << false;
+    }
+    void largeFilesImportAsTheirSplit()
+    {
+        QFETCH(quint32, seed);
+        QFETCH(bool, withHugeItem);
+        QRandomGenerator random(seed);
+        const QList<QByteArray> pieces { "-", "--", "---", "a", "bc", "\xd5\xcb", "\x81-", "\xff", "x--y", " " };
+        QByteArray text;
+        while (text.size() < 3 * 1024 * 1024) {
+            text += pieces.at(random.bounded(pieces.size()));
+            if (withHugeItem && text.size() > 1500000 && text.size() < 1500100) {
+                text += QByteArray(1300000, 'h') + "--";
+            }
+        }
+        QTemporaryDir dir;
+        writeAll(dir.filePath("big.txt"), text);
+        const QList<Text> items = ExchangeFormat::split(text);
+        const qsizetype rows = ExchangeFormat::wholeRows(items.size());
+        QVERIFY(rows > 1000);
+
+        RecordTableModel model;
+        addRows(model, 1);
+        QList<Text> hidden;
+        QVERIFY(ExchangeFile::importInto(dir.filePath("big.txt"), model, hidden, true));
+        QCOMPARE(model.recordRowCount(), rows + 1);
+        QCOMPARE(hidden.size(), rows);
+        for (qsizetype k = 0; k < rows; ++k) {
+            const int r = static_cast<int>(k) + 2;
+            for (int c = 2; c <= 9; ++c) {
+                const Text expected = items.at(k * 8 + c - 2);
+                const Text actual = c == 4 ? hidden.at(k) : model.cellText(r, c);
+                if (actual != expected) {
+                    QFAIL(qPrintable(QStringLiteral("row %1 column %2 differs").arg(r).arg(c)));
+                }
+            }
+        }
     }
 
     // Cells without "--" and not ending in "-" come back byte for byte.
