@@ -182,6 +182,35 @@ private slots:
         }
     }
 
+    // Whatever row position a read boundary falls on, the rows come out as in the whole text: a
+    // padding from 0 to a row's length moves every boundary through all positions of the row.
+    void readBoundariesFallAnywhereInARow()
+    {
+        QTemporaryDir dir;
+        const QByteArray row = "\xd5\xcb-1234--a-b-cde--12345678--\x81-xyzw--abcdefgh--12-45678--abcdefgh--abcdef-h--";
+        QByteArray body;
+        while (body.size() < 1100000) {
+            body += row;
+        }
+        for (qsizetype padding = 0; padding < row.size(); ++padding) {
+            const QByteArray text = QByteArray(padding, 'p') + "--" + body;
+            writeAll(dir.filePath("rows.txt"), text);
+            const QList<Text> items = ExchangeFormat::split(text);
+            RecordTableModel model;
+            QList<Text> hidden;
+            QVERIFY(ExchangeFile::importInto(dir.filePath("rows.txt"), model, hidden, false));
+            QCOMPARE(model.recordRowCount(), ExchangeFormat::wholeRows(items.size()));
+            for (int r = 1; r <= model.recordRowCount(); ++r) {
+                for (int c = 2; c <= 9; ++c) {
+                    if (model.cellText(r, c) != items.at((r - 1) * 8 + c - 2)) {
+                        QFAIL(qPrintable(
+                            QStringLiteral("padding %1: row %2 column %3 differs").arg(padding).arg(r).arg(c)));
+                    }
+                }
+            }
+        }
+    }
+
     // Cells without "--" and not ending in "-" come back byte for byte.
     void roundTripThroughAFile()
     {
