@@ -189,13 +189,14 @@ bool RecordBook::loadRecordBook(
     if (hiding) {
         hiddenPasswords.reserve(hiddenPasswords.size() + m);
     }
-    std::array<Text, FieldCount> fields;
+    // Views into the open store: each row is copied once, into the table.
+    std::array<QByteArrayView, FieldCount> fields;
     for (int k = 1; k <= m; ++k) {
         for (int f = 0; f < FieldCount; ++f) {
-            fields[static_cast<size_t>(f)] = store.readField(f + 1);
+            fields[static_cast<size_t>(f)] = store.readFieldView(f + 1);
         }
         store.skipRecord();
-        appendRecord(table, fields, hiding ? &hiddenPasswords : nullptr);
+        appendRecordViews(table, fields, hiding ? &hiddenPasswords : nullptr);
     }
     table.flushDeferred();
     store.closeStore();
@@ -222,11 +223,28 @@ bool RecordBook::saveRecordBook(const StoreAccess& access, const RecordTableMode
     }
     bool ok = store.beginTransaction() && store.deleteAllRecords() && store.purgeDeleted();
     const int n = table.recordRowCount();
-    for (int r = 1; ok && r <= n; ++r) {
-        ok = store.addBlankRecord();
-        for (int f = 0; ok && f < FieldCount; ++f) {
-            ok = store.writeField(fieldName(f), table.cellText(r, f + 2));
+    // The book's fields by name, wherever the store keeps them; each row goes in as one record.
+    std::array<int, FieldCount> numbers {};
+    QList<QByteArrayView> values;
+    for (int f = 0; ok && n > 0 && f < FieldCount; ++f) {
+        numbers[static_cast<size_t>(f)] = store.fieldNumber(fieldName(f));
+        ok = numbers[static_cast<size_t>(f)] > 0;
+        values.resize(std::max<qsizetype>(values.size(), numbers[static_cast<size_t>(f)]));
+    }
+    if (ok && n > 0) {
+        qsizetype bytes = 0;
+        for (int r = 1; r <= n; ++r) {
+            for (int f = 0; f < FieldCount; ++f) {
+                bytes += table.cellView(r, f + 2).size();
+            }
         }
+        store.reserveRecords(n, bytes);
+    }
+    for (int r = 1; ok && r <= n; ++r) {
+        for (int f = 0; f < FieldCount; ++f) {
+            values[numbers[static_cast<size_t>(f)] - 1] = table.cellView(r, f + 2);
+        }
+        ok = store.appendRecord({ values.constData(), size_t(values.size()) });
     }
     if (ok) {
         ok = store.commitTransaction();

@@ -9,6 +9,8 @@
 #include <QLockFile>
 #include <QSaveFile>
 
+#include <cstring>
+
 #ifdef Q_OS_UNIX
 #include <fcntl.h>
 #include <unistd.h>
@@ -80,7 +82,7 @@ namespace
 } // namespace
 
 struct RecordStore::State {
-    StoreContents contents;
+    PackedContents contents;
     int cursor = 0;
     std::shared_ptr<const SecureBytes> password; // null or empty: no password
 };
@@ -93,6 +95,12 @@ struct RecordStore::OpenStore {
     bool inTransaction = false;
     bool dirty = false;
     int lastField = -1; // fields are mostly written in order: look after the last one first
+
+    ~OpenStore()
+    {
+        saved = State();
+        state.contents.wipe();
+    }
 };
 
 RecordStore::RecordStore() = default;
@@ -254,9 +262,11 @@ template <typename Change> bool RecordStore::change(Change&& apply)
     State before = s.state;
     apply(s.state);
     if (!save(s)) {
+        s.state.contents.wipe();
         s.state = std::move(before);
         return fail(StoreError::WriteFailed);
     }
+    before.contents.wipe();
     return succeed();
 }
 
@@ -296,7 +306,7 @@ int RecordStore::recordCount() const
         return 0;
     }
     succeed();
-    return int(m_current->state.contents.records.size());
+    return m_current->state.contents.recordCount();
 }
 
 bool RecordStore::addBlankRecord()
@@ -305,10 +315,8 @@ bool RecordStore::addBlankRecord()
         return fail(StoreError::NoCurrentStore);
     }
     return change([](State& s) {
-        StoreRecord record;
-        record.values.resize(s.contents.fields.size());
-        s.contents.records.append(std::move(record));
-        s.cursor = int(s.contents.records.size()) - 1;
+        s.contents.appendBlank();
+        s.cursor = s.contents.recordCount() - 1;
     });
 }
 
@@ -318,7 +326,7 @@ bool RecordStore::skipRecord()
         return fail(StoreError::NoCurrentStore);
     }
     State& s = m_current->state;
-    if (s.cursor >= s.contents.records.size()) {
+    if (s.cursor >= s.contents.recordCount()) {
         return fail(StoreError::NoCurrentRecord);
     }
     ++s.cursor;
@@ -342,24 +350,44 @@ int RecordStore::fieldIndex(const Text& name) const
     return -1;
 }
 
-Text RecordStore::readField(int number) const
+int RecordStore::fieldNumber(const Text& name) const
+{
+    if (!m_current) {
+        fail(StoreError::NoCurrentStore);
+        return 0;
+    }
+    const int index = fieldIndex(name);
+    if (index < 0) {
+        fail(StoreError::NoSuchField);
+        return 0;
+    }
+    succeed();
+    return index + 1;
+}
+
+QByteArrayView RecordStore::readFieldView(int number) const
 {
     if (!m_current) {
         fail(StoreError::NoCurrentStore);
         return {};
     }
     const State& s = m_current->state;
-    if (number < 1 || number > s.contents.fields.size()) {
+    if (number < 1 || number > s.contents.fieldCount()) {
         fail(StoreError::NoSuchField);
         return {};
     }
     succeed();
-    if (s.cursor >= s.contents.records.size()) {
+    if (s.cursor >= s.contents.recordCount()) {
         return {};
     }
-    const Text& value = s.contents.records.at(s.cursor).values.at(number - 1);
-    const qsizetype zero = value.indexOf('\0');
-    return zero < 0 ? value : value.left(zero);
+    const QByteArrayView value = s.contents.value(s.cursor, number - 1);
+    const void* zero = value.isEmpty() ? nullptr : std::memchr(value.data(), 0, size_t(value.size()));
+    return zero ? value.first(static_cast<const char*>(zero) - value.data()) : value;
+}
+
+Text RecordStore::readField(int number) const
+{
+    return readFieldView(number).toByteArray();
 }
 
 Text RecordStore::readField(const Text& name) const
@@ -380,11 +408,32 @@ bool RecordStore::writeField(const Text& name, const Text& value)
     if (index < 0) {
         return fail(StoreError::NoSuchField);
     }
-    if (m_current->state.cursor >= m_current->state.contents.records.size()) {
+    if (m_current->state.cursor >= m_current->state.contents.recordCount()) {
         return fail(StoreError::NoCurrentRecord);
     }
-    const Text cut = value.left(m_current->state.contents.fields.at(index).maxLength);
-    return change([&](State& s) { s.contents.records[s.cursor].values[index] = cut; });
+    return change([&](State& s) { s.contents.setValue(s.cursor, index, value); });
+}
+
+bool RecordStore::appendRecord(std::span<const QByteArrayView> values)
+{
+    if (!m_current) {
+        return fail(StoreError::NoCurrentStore);
+    }
+    if (values.size() > size_t(m_current->state.contents.fieldCount())) {
+        return fail(StoreError::NoSuchField);
+    }
+    return change([&](State& s) {
+        s.contents.append(values.data(), int(values.size()));
+        s.cursor = s.contents.recordCount() - 1;
+    });
+}
+
+void RecordStore::reserveRecords(int count, qsizetype valueBytes)
+{
+    if (m_current && count > 0) {
+        State& s = m_current->state;
+        s.contents.reserve(s.contents.recordCount() + count, valueBytes);
+    }
 }
 
 bool RecordStore::deleteAllRecords()
@@ -392,11 +441,7 @@ bool RecordStore::deleteAllRecords()
     if (!m_current) {
         return fail(StoreError::NoCurrentStore);
     }
-    return change([](State& s) {
-        for (StoreRecord& r : s.contents.records) {
-            r.deleted = true;
-        }
-    });
+    return change([](State& s) { s.contents.markAllDeleted(); });
 }
 
 bool RecordStore::purgeDeleted()
@@ -405,7 +450,7 @@ bool RecordStore::purgeDeleted()
         return fail(StoreError::NoCurrentStore);
     }
     return change([](State& s) {
-        s.contents.records.removeIf([](const StoreRecord& r) { return r.deleted; });
+        s.contents.removeDeleted();
         s.cursor = 0;
     });
 }
@@ -435,10 +480,12 @@ bool RecordStore::commitTransaction()
     }
     s.inTransaction = false;
     if (s.dirty && !save(s)) {
+        s.state.contents.wipe();
         s.state = std::move(s.saved);
         s.saved = State();
         return fail(StoreError::WriteFailed);
     }
+    s.saved.contents.wipe();
     s.saved = State();
     return succeed();
 }
@@ -448,6 +495,7 @@ void RecordStore::rollbackTransaction()
     if (!m_current || !m_current->inTransaction) {
         return;
     }
+    m_current->state.contents.wipe();
     m_current->state = std::move(m_current->saved);
     m_current->saved = State();
     m_current->inTransaction = false;
@@ -525,6 +573,8 @@ void RecordStore::setKdfCost(quint64 opsLimit, std::size_t memLimit)
 
 StoreError RecordStore::inspect(const QByteArray& fileBytes, const QByteArray& password)
 {
-    StoreContents contents;
-    return StoreFormat::decode(fileBytes, QByteArrayView(password), contents);
+    PackedContents contents;
+    const StoreError error = StoreFormat::decode(fileBytes, QByteArrayView(password), contents);
+    contents.wipe();
+    return error;
 }

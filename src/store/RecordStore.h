@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <span>
 #include <vector>
 
 class SecureBytes;
@@ -53,8 +54,17 @@ public:
     // The field's bytes up to the first zero byte; empty past the last record.
     Text readField(int number) const;
     Text readField(const Text& name) const;
+    // readField(number) without a copy: valid until the store next changes or closes.
+    QByteArrayView readFieldView(int number) const;
+    // Number (from 1) of the field with this name, letter case ignored as writeField does; 0 when none.
+    int fieldNumber(const Text& name) const;
     // Cuts the value to the field's maximum length in bytes, even inside a double-byte character.
     bool writeField(const Text& name, const Text& value);
+    // addBlankRecord followed by a writeField per value, as one change: values[i] goes to field i + 1,
+    // cut the same way; fields without a value stay empty. More values than fields: NoSuchField.
+    bool appendRecord(std::span<const QByteArrayView> values);
+    // Room for this many more records and bytes of values, so that appending them does not reallocate.
+    void reserveRecords(int count, qsizetype valueBytes);
     bool deleteAllRecords();
     bool purgeDeleted();
 

@@ -120,7 +120,140 @@ namespace
         qToLittleEndian<T>(value, buffer);
         out.append(buffer, sizeof(T));
     }
+
+    template <typename T> char* put(char* out, T value)
+    {
+        qToLittleEndian<T>(value, out);
+        return out + sizeof(T);
+    }
+
+    // Clear bytes go when their last holder goes; a shared buffer is left to that holder.
+    void wipeIfOwned(QByteArray& bytes)
+    {
+        if (!bytes.isEmpty() && bytes.isDetached()) {
+            sodium_memzero(bytes.data(), static_cast<std::size_t>(bytes.size()));
+        }
+    }
+
+    QByteArrayView cut(QByteArrayView value, const FieldDescription& field)
+    {
+        return value.size() > field.maxLength ? value.first(field.maxLength) : value;
+    }
 } // namespace
+
+void PackedContents::reserve(int records, qsizetype valueBytes)
+{
+    m_slots.reserve(qsizetype(records) * fields.size());
+    m_deleted.reserve(records);
+    m_bytes.reserve(valueBytes);
+}
+
+void PackedContents::appendValue(QByteArrayView value)
+{
+    m_slots.append(value.isEmpty() ? 0 : slot(m_bytes.size(), value.size()));
+    m_bytes.append(value);
+}
+
+void PackedContents::appendBlank()
+{
+    m_slots.resize(m_slots.size() + fields.size(), 0);
+    m_deleted.append(0);
+}
+
+void PackedContents::append(const QByteArrayView* values, int count, bool deleted)
+{
+    for (qsizetype f = 0; f < fields.size(); ++f) {
+        appendValue(f < count ? cut(values[f], fields.at(f)) : QByteArrayView());
+    }
+    m_deleted.append(deleted ? 1 : 0);
+}
+
+void PackedContents::setValue(int record, int field, QByteArrayView value)
+{
+    value = cut(value, fields.at(field));
+    quint64& place = m_slots[qsizetype(record) * fields.size() + field];
+    const qsizetype offset = qsizetype(place >> kLengthBits);
+    const qsizetype oldLength = qsizetype(place & kLengthMask);
+    if (value.isEmpty()) {
+        place = 0;
+        m_deadBytes += oldLength;
+    } else if (value.size() <= oldLength) {
+        std::memmove(m_bytes.data() + offset, value.data(), size_t(value.size()));
+        place = slot(offset, value.size());
+        m_deadBytes += oldLength - value.size();
+    } else {
+        place = slot(m_bytes.size(), value.size());
+        m_bytes.append(value);
+        m_deadBytes += oldLength;
+    }
+    if (m_deadBytes > (qsizetype(1) << 20) && m_deadBytes > m_bytes.size() / 2) {
+        compact();
+    }
+}
+
+void PackedContents::compact()
+{
+    PackedContents packed;
+    packed.fields = fields;
+    packed.reserve(recordCount(), m_bytes.size() - m_deadBytes);
+    const int n = recordCount();
+    for (int r = 0; r < n; ++r) {
+        for (int f = 0; f < fields.size(); ++f) {
+            packed.appendValue(value(r, f));
+        }
+    }
+    packed.m_deleted = m_deleted;
+    wipe();
+    *this = std::move(packed);
+}
+
+void PackedContents::markAllDeleted()
+{
+    m_deleted.fill(1);
+}
+
+void PackedContents::removeDeleted()
+{
+    const int n = recordCount();
+    int kept = 0;
+    for (int r = 0; r < n; ++r) {
+        kept += m_deleted.at(r) == 0 ? 1 : 0;
+    }
+    if (kept == n) {
+        return;
+    }
+    if (kept == 0) {
+        clear();
+        return;
+    }
+    PackedContents packed;
+    packed.fields = fields;
+    packed.reserve(kept, m_bytes.size() - m_deadBytes);
+    for (int r = 0; r < n; ++r) {
+        if (m_deleted.at(r) == 0) {
+            for (int f = 0; f < fields.size(); ++f) {
+                packed.appendValue(value(r, f));
+            }
+            packed.m_deleted.append(0);
+        }
+    }
+    wipe();
+    *this = std::move(packed);
+}
+
+void PackedContents::clear()
+{
+    wipe();
+    m_bytes = QByteArray();
+    m_slots = QVector<quint64>();
+    m_deleted = QVector<quint8>();
+    m_deadBytes = 0;
+}
+
+void PackedContents::wipe()
+{
+    wipeIfOwned(m_bytes);
+}
 
 bool StoreFormat::sameName(const Text& a, const Text& b)
 {
@@ -201,7 +334,45 @@ QByteArray StoreFormat::encodeBody(const StoreContents& contents)
     return out;
 }
 
-bool StoreFormat::decodeBody(const QByteArray& body, StoreContents& contents)
+QByteArray StoreFormat::encodeBody(const PackedContents& contents)
+{
+    const int n = contents.recordCount();
+    const int fieldCount = contents.fieldCount();
+    qsizetype size = 2 + 4 + qsizetype(n) * (1 + 2 * fieldCount);
+    for (const FieldDescription& f : contents.fields) {
+        size += 1 + f.name.size() + 2 + 2;
+    }
+    for (const quint64 slot : contents.m_slots) {
+        size += qsizetype(slot & PackedContents::kLengthMask);
+    }
+    QByteArray out(size, Qt::Uninitialized);
+    char* p = out.data();
+    p = put<quint16>(p, quint16(fieldCount));
+    for (const FieldDescription& f : contents.fields) {
+        p = put<quint8>(p, quint8(f.name.size()));
+        std::memcpy(p, f.name.constData(), size_t(f.name.size()));
+        p += f.name.size();
+        p = put<quint16>(p, quint16(f.type));
+        p = put<quint16>(p, quint16(f.maxLength));
+    }
+    p = put<quint32>(p, quint32(n));
+    for (int r = 0; r < n; ++r) {
+        p = put<quint8>(p, contents.isDeleted(r) ? 1 : 0);
+        for (int f = 0; f < fieldCount; ++f) {
+            const QByteArrayView v = contents.value(r, f);
+            p = put<quint16>(p, quint16(v.size()));
+            if (!v.isEmpty()) {
+                std::memcpy(p, v.data(), size_t(v.size()));
+                p += v.size();
+            }
+        }
+    }
+    Q_ASSERT(p == out.constData() + out.size());
+    return out;
+}
+
+// The one parser of bodies: the contents of either kind come from here.
+bool StoreFormat::decodeBody(QByteArray body, PackedContents& contents)
 {
     Reader in(body);
     quint16 fieldCount = 0;
@@ -234,25 +405,70 @@ bool StoreFormat::decodeBody(const QByteArray& body, StoreContents& contents)
     if (qsizetype(recordCount) > in.remaining() / minRecordSize) {
         return false;
     }
-    // Records and their values are filled in place: one allocation per value and no moves.
-    QVector<StoreRecord> records(recordCount);
-    for (StoreRecord& record : records) {
-        quint8 mark = 0;
-        if (!in.read(mark) || mark > 1) {
+    QVector<quint16> maxLengths;
+    maxLengths.reserve(fields.size());
+    for (const FieldDescription& f : fields) {
+        maxLengths.append(quint16(f.maxLength));
+    }
+    PackedContents decoded;
+    decoded.m_slots.resize(qsizetype(recordCount) * fields.size());
+    decoded.m_deleted.resize(recordCount);
+    const char* const begin = body.constData();
+    const char* const end = begin + body.size();
+    const char* p = end - in.remaining();
+    quint64* slot = decoded.m_slots.data();
+    const quint16* const firstMax = maxLengths.constData();
+    const quint16* const lastMax = firstMax + maxLengths.size();
+    for (quint8& deleted : decoded.m_deleted) {
+        if (p == end || quint8(*p) > 1) {
             return false;
         }
-        record.deleted = mark == 1;
-        record.values.resize(fields.size());
-        Text* value = record.values.data();
-        for (const FieldDescription& f : fields) {
-            quint16 length = 0;
-            if (!in.read(length) || length > f.maxLength || !in.read(length, *value++)) {
+        deleted = quint8(*p++);
+        for (const quint16* max = firstMax; max != lastMax; ++max) {
+            if (end - p < 2) {
                 return false;
             }
+            const quint16 length = qFromLittleEndian<quint16>(p);
+            p += 2;
+            if (length > *max || end - p < length) {
+                return false;
+            }
+            *slot++ = length == 0 ? 0 : PackedContents::slot(p - begin, length);
+            p += length;
         }
     }
-    if (!in.atEnd()) {
+    if (p != end) {
         return false;
+    }
+    decoded.fields = std::move(fields);
+    decoded.m_bytes = std::move(body);
+    contents = std::move(decoded);
+    return true;
+}
+
+bool StoreFormat::decodeBody(const QByteArray& body, StoreContents& contents)
+{
+    QVector<StoreRecord> records;
+    QVector<FieldDescription> fields;
+    {
+        PackedContents packed;
+        if (!decodeBody(body, packed)) {
+            return false;
+        }
+        // Records and their values are filled in place: one allocation per value and no moves.
+        records.resize(packed.recordCount());
+        for (int r = 0; r < packed.recordCount(); ++r) {
+            StoreRecord& record = records[r];
+            record.deleted = packed.isDeleted(r);
+            record.values.resize(packed.fieldCount());
+            for (int f = 0; f < packed.fieldCount(); ++f) {
+                const QByteArrayView v = packed.value(r, f);
+                if (!v.isEmpty()) {
+                    record.values[f] = v.toByteArray();
+                }
+            }
+        }
+        fields = std::move(packed.fields);
     }
     contents.fields = std::move(fields);
     contents.records = std::move(records);
@@ -265,6 +481,20 @@ bool StoreFormat::encode(const StoreContents& contents, QByteArrayView password,
         return false;
     }
     QByteArray body = encodeBody(contents);
+    return seal(body, password, fileBytes);
+}
+
+bool StoreFormat::encode(const PackedContents& contents, QByteArrayView password, QByteArray& fileBytes)
+{
+    if (!sodiumReady() || !validFields(contents.fields)) {
+        return false;
+    }
+    QByteArray body = encodeBody(contents);
+    return seal(body, password, fileBytes);
+}
+
+bool StoreFormat::seal(QByteArray& body, QByteArrayView password, QByteArray& fileBytes)
+{
     const qsizetype sealedLength = body.size() + kSealOverhead;
     QByteArray file(kHeaderSize + sealedLength, Qt::Uninitialized);
     std::memset(file.data(), 0, kHeaderSize);
@@ -290,13 +520,13 @@ bool StoreFormat::encode(const StoreContents& contents, QByteArrayView password,
     bool ok = deriveKey(file, header, password, key);
     if (ok) {
         unsigned long long written = 0;
-        ok = crypto_aead_xchacha20poly1305_ietf_encrypt(bytes(file) + kHeaderSize, &written, bytes(body),
-                 static_cast<unsigned long long>(body.size()), bytes(file), kChecksumOffset, nullptr,
-                 bytes(file) + kNonceOffset, key.data())
+        ok = crypto_aead_xchacha20poly1305_ietf_encrypt(bytes(file) + kHeaderSize, &written,
+                 reinterpret_cast<const unsigned char*>(body.constData()), static_cast<unsigned long long>(body.size()),
+                 bytes(file), kChecksumOffset, nullptr, bytes(file) + kNonceOffset, key.data())
                 == 0
             && written == static_cast<unsigned long long>(sealedLength);
     }
-    sodium_memzero(body.data(), static_cast<std::size_t>(body.size()));
+    wipeIfOwned(body);
     if (!ok) {
         return false;
     }
@@ -348,7 +578,7 @@ StoreError StoreFormat::parseHeader(const QByteArray& fileBytes, Header& header)
     return StoreError::None;
 }
 
-StoreError StoreFormat::decode(const QByteArray& fileBytes, QByteArrayView password, StoreContents& contents)
+StoreError StoreFormat::open(const QByteArray& fileBytes, QByteArrayView password, QByteArray& body)
 {
     Header header;
     const StoreError headerError = parseHeader(fileBytes, header);
@@ -364,21 +594,48 @@ StoreError StoreFormat::decode(const QByteArray& fileBytes, QByteArrayView passw
         return StoreError::UnsupportedVersion;
     }
     const qsizetype sealedLength = fileBytes.size() - kHeaderSize;
-    QByteArray body(sealedLength - kSealOverhead, Qt::Uninitialized);
+    QByteArray opened(sealedLength - kSealOverhead, Qt::Uninitialized);
     unsigned long long bodyLength = 0;
-    if (crypto_aead_xchacha20poly1305_ietf_decrypt(bytes(body), &bodyLength, nullptr, bytes(fileBytes) + kHeaderSize,
+    if (crypto_aead_xchacha20poly1305_ietf_decrypt(bytes(opened), &bodyLength, nullptr, bytes(fileBytes) + kHeaderSize,
             static_cast<unsigned long long>(sealedLength), bytes(fileBytes), kChecksumOffset,
             bytes(fileBytes) + kNonceOffset, key.data())
         != 0) {
         // With an intact checksum a failed seal means the key is wrong, unless there was no password.
         return header.hasPassword() ? StoreError::WrongPassword : StoreError::Damaged;
     }
+    body = std::move(opened);
+    return StoreError::None;
+}
+
+StoreError StoreFormat::decode(const QByteArray& fileBytes, QByteArrayView password, StoreContents& contents)
+{
+    QByteArray body;
+    const StoreError error = open(fileBytes, password, body);
+    if (error != StoreError::None) {
+        return error;
+    }
     StoreContents decoded;
     const bool ok = decodeBody(body, decoded);
-    sodium_memzero(body.data(), static_cast<std::size_t>(body.size()));
+    wipeIfOwned(body);
     if (!ok) {
         return StoreError::Damaged;
     }
     contents = std::move(decoded);
+    return StoreError::None;
+}
+
+StoreError StoreFormat::decode(const QByteArray& fileBytes, QByteArrayView password, PackedContents& contents)
+{
+    QByteArray body;
+    const StoreError error = open(fileBytes, password, body);
+    if (error != StoreError::None) {
+        return error;
+    }
+    // The body stays as the values' buffer; a refused one is wiped here.
+    QByteArray kept = body;
+    if (!decodeBody(std::move(body), contents)) {
+        wipeIfOwned(kept);
+        return StoreError::Damaged;
+    }
     return StoreError::None;
 }

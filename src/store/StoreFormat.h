@@ -20,6 +20,56 @@ struct StoreContents {
     QVector<StoreRecord> records;
 };
 
+// The same contents with every value in one buffer: a slot per value gives its place and length, so a
+// store of many records costs a few allocations, not one per value. A value that does not fit where it
+// was is appended, leaving dead bytes that are dropped once they outweigh the live ones. Copies share
+// their buffers until one of them changes.
+class PackedContents
+{
+public:
+    QVector<FieldDescription> fields;
+
+    int fieldCount() const { return int(fields.size()); }
+    int recordCount() const { return int(m_deleted.size()); }
+    QByteArrayView value(int record, int field) const
+    {
+        const quint64 slot = m_slots.at(qsizetype(record) * fields.size() + field);
+        return QByteArrayView(m_bytes.constData() + (slot >> kLengthBits), qsizetype(slot & kLengthMask));
+    }
+    bool isDeleted(int record) const { return m_deleted.at(record) != 0; }
+
+    void reserve(int records, qsizetype valueBytes);
+    // Appends a record of empty values.
+    void appendBlank();
+    // Appends a record; values past the end are empty, values past the fields ignored.
+    // Each value must already fit its field.
+    void append(const QByteArrayView* values, int count, bool deleted = false);
+    void setValue(int record, int field, QByteArrayView value);
+    void markAllDeleted();
+    void removeDeleted();
+    void clear();
+    // Overwrites the values in memory when nothing else shares them.
+    void wipe();
+
+    // The body's value bytes become the buffer: decoding copies no value.
+    friend class StoreFormat;
+
+private:
+    static constexpr int kLengthBits = 16;
+    static constexpr quint64 kLengthMask = (quint64(1) << kLengthBits) - 1;
+    static quint64 slot(qsizetype offset, qsizetype length)
+    {
+        return (quint64(offset) << kLengthBits) | quint64(length);
+    }
+    void appendValue(QByteArrayView value);
+    void compact();
+
+    QByteArray m_bytes;
+    QVector<quint64> m_slots; // offset << 16 | length, fieldCount() per record
+    QVector<quint8> m_deleted; // one per record
+    qsizetype m_deadBytes = 0;
+};
+
 // The bytes of a store file. All integers are little endian.
 //
 //   0  magic "TAVRSTOR"          48  nonce (24 bytes)
@@ -79,6 +129,15 @@ public:
     // Never reads out of bounds and never hands out unauthenticated bytes.
     static StoreError decode(const QByteArray& fileBytes, QByteArrayView password, StoreContents& contents);
     static StoreError parseHeader(const QByteArray& fileBytes, Header& header);
+    static StoreError decode(const QByteArray& fileBytes, QByteArrayView password, PackedContents& contents);
+    static bool encode(const PackedContents& contents, QByteArrayView password, QByteArray& fileBytes);
     static bool decodeBody(const QByteArray& body, StoreContents& contents);
     static QByteArray encodeBody(const StoreContents& contents);
+    // On success the contents take over the body's bytes.
+    static bool decodeBody(QByteArray body, PackedContents& contents);
+    static QByteArray encodeBody(const PackedContents& contents);
+
+private:
+    static bool seal(QByteArray& body, QByteArrayView password, QByteArray& fileBytes);
+    static StoreError open(const QByteArray& fileBytes, QByteArrayView password, QByteArray& body);
 };
