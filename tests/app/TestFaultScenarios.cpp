@@ -87,6 +87,17 @@ namespace
         return rows;
     }
 
+    // Signs in, shows the passwords and saves one row; `book` is set only when all of it worked.
+    void openBookWithSavedRow(TestEnvironment& env, const QByteArray& tag, RecordBookWindow*& book)
+    {
+        RecordBookWindow* opened = signInAsAbc();
+        QVERIFY(opened);
+        showPasswords(opened);
+        addRow(opened, tag);
+        QCOMPARE(save(env, opened), QStringLiteral("保存成功"));
+        book = opened;
+    }
+
     const QString kSaveFailed = QStringLiteral("保存失败，已保存的内容没有改动\n");
 } // namespace
 
@@ -106,11 +117,9 @@ private slots:
             QSKIP("mounting a small tmpfs needs root and permission to mount");
         }
         RunDirectory::set(runDir);
-        RecordBookWindow* book = signInAsAbc();
+        RecordBookWindow* book = nullptr;
+        openBookWithSavedRow(env, "first", book);
         QVERIFY(book);
-        showPasswords(book);
-        addRow(book, "first");
-        QCOMPARE(save(env, book), QStringLiteral("保存成功"));
 
         // Fill the disk, then try to save a bigger book.
         QFile filler(runDir + "/filler");
@@ -132,11 +141,9 @@ private slots:
     void readOnlyRunDirectory()
     {
         TestEnvironment env;
-        RecordBookWindow* book = signInAsAbc();
+        RecordBookWindow* book = nullptr;
+        openBookWithSavedRow(env, "kept", book);
         QVERIFY(book);
-        showPasswords(book);
-        addRow(book, "kept");
-        QCOMPARE(save(env, book), QStringLiteral("保存成功"));
         addRow(book, "lost");
         {
             ReadOnlyFolder readOnly(env.dir.path());
@@ -174,11 +181,9 @@ private slots:
     void storeReplacedByGarbageBetweenSaves()
     {
         TestEnvironment env;
-        RecordBookWindow* book = signInAsAbc();
+        RecordBookWindow* book = nullptr;
+        openBookWithSavedRow(env, "one", book);
         QVERIFY(book);
-        showPasswords(book);
-        addRow(book, "one");
-        QCOMPARE(save(env, book), QStringLiteral("保存成功"));
         QFile store(env.path("abcdata.edb"));
         QVERIFY(store.open(QIODevice::WriteOnly | QIODevice::Truncate));
         store.write(QByteArray(500, '\x5a'));
@@ -195,11 +200,9 @@ private slots:
     void lockLeftByAKilledCopy()
     {
         TestEnvironment env;
-        RecordBookWindow* book = signInAsAbc();
+        RecordBookWindow* book = nullptr;
+        openBookWithSavedRow(env, "before", book);
         QVERIFY(book);
-        showPasswords(book);
-        addRow(book, "before");
-        QCOMPARE(save(env, book), QStringLiteral("保存成功"));
 
         // Another copy opens the store and is killed while it holds it.
         const pid_t child = ::fork();
@@ -226,11 +229,9 @@ private slots:
         const QDateTime start = QDateTime::currentDateTime().addSecs(-1);
         {
             TestEnvironment env;
-            RecordBookWindow* book = signInAsAbc();
+            RecordBookWindow* book = nullptr;
+            openBookWithSavedRow(env, "x", book);
             QVERIFY(book);
-            showPasswords(book);
-            addRow(book, "x");
-            QCOMPARE(save(env, book), QStringLiteral("保存成功"));
             reload(env, book);
             closeAllWindows();
 

@@ -5,6 +5,8 @@
 #include "text/Gbk.h"
 #include "ui/RecordTableModel.h"
 
+#include "support/StoreFixtures.h"
+
 #include <QFile>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -154,18 +156,7 @@ private slots:
         int accepted = 0;
         for (int round = 0; round < 4000; ++round) {
             QByteArray sample = body;
-            const int at = random.bounded(int(sample.size()));
-            switch (random.bounded(3)) {
-            case 0:
-                sample[at] = char(random.bounded(256));
-                break;
-            case 1:
-                sample.truncate(at);
-                break;
-            default:
-                sample.insert(at, char(random.bounded(256)));
-                break;
-            }
+            StoreFixtures::mutateOnce(sample, random);
             PackedContents out;
             StoreContents plain;
             const bool ok = StoreFormat::decodeBody(sample, out);

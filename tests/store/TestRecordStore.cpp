@@ -1,5 +1,7 @@
 #include "store/RecordStore.h"
 
+#include "support/StoreFixtures.h"
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -9,23 +11,10 @@
 
 Q_DECLARE_METATYPE(StoreError)
 
+using namespace StoreFixtures;
+
 namespace
 {
-    FieldDescription field(const Text& name, int maxLength = 20, int type = 10)
-    {
-        FieldDescription f;
-        f.name = name;
-        f.type = type;
-        f.maxLength = maxLength;
-        return f;
-    }
-
-    QByteArray fileBytes(const QString& path)
-    {
-        QFile f(path);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    }
-
     QList<Text> names(const QVector<FieldDescription>& fields)
     {
         QList<Text> out;
@@ -43,21 +32,6 @@ class TestRecordStore : public QObject
     QTemporaryDir m_dir;
 
     QString path(const QString& name) const { return m_dir.filePath(name); }
-
-    // A store with fields "a" and "b" (20 bytes each) holding one record per value of "a".
-    void makeStore(RecordStore& store, const QString& file, const QList<Text>& values, const QByteArray& password = {})
-    {
-        QVERIFY(store.createStore(file, { field("a"), field("b") }));
-        QVERIFY(store.openStore(file, QByteArray()));
-        QVERIFY(store.beginTransaction());
-        for (const Text& v : values) {
-            QVERIFY(store.addBlankRecord());
-            QVERIFY(store.writeField("a", v));
-        }
-        QVERIFY(store.setStorePassword(password));
-        QVERIFY(store.commitTransaction());
-        store.closeStore();
-    }
 
 private slots:
     void initTestCase()

@@ -2,6 +2,7 @@
 #include "store/StoreFormat.h"
 
 #include "support/FaultyDisk.h"
+#include "support/StoreFixtures.h"
 
 #include <QDir>
 #include <QFile>
@@ -18,23 +19,10 @@
 
 Q_DECLARE_METATYPE(StoreError)
 
+using namespace StoreFixtures;
+
 namespace
 {
-    FieldDescription field(const Text& name, int maxLength = 20)
-    {
-        FieldDescription f;
-        f.name = name;
-        f.type = 10;
-        f.maxLength = maxLength;
-        return f;
-    }
-
-    QByteArray fileBytes(const QString& path)
-    {
-        QFile f(path);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    }
-
     bool writeBytes(const QString& path, const QByteArray& bytes)
     {
         QFile f(path);
@@ -148,19 +136,10 @@ class TestStoreFile : public QObject
 
     QTemporaryDir m_dir;
 
-    // A store with fields "a" and "b" holding one record per value, given the password.
     void makeStore(const QString& file, const QList<Text>& values, const QByteArray& password = {})
     {
         RecordStore store;
-        QVERIFY(store.createStore(file, { field("a"), field("b") }));
-        QVERIFY(store.openStore(file, QByteArray()));
-        QVERIFY(store.beginTransaction());
-        for (const Text& v : values) {
-            QVERIFY(store.addBlankRecord());
-            QVERIFY(store.writeField("a", v));
-        }
-        QVERIFY(store.setStorePassword(password));
-        QVERIFY(store.commitTransaction());
+        StoreFixtures::makeStore(store, file, values, password);
     }
 
 private slots:
@@ -264,18 +243,7 @@ private slots:
             QByteArray sample = (round % 3 == 0) ? valid : body;
             const int changes = 1 + random.bounded(4);
             for (int i = 0; i < changes; ++i) {
-                const int at = random.bounded(int(sample.size()));
-                switch (random.bounded(3)) {
-                case 0:
-                    sample[at] = char(random.bounded(256));
-                    break;
-                case 1:
-                    sample.truncate(at);
-                    break;
-                default:
-                    sample.insert(at, char(random.bounded(256)));
-                    break;
-                }
+                mutateOnce(sample, random);
                 if (sample.isEmpty()) {
                     sample.append('\0');
                 }

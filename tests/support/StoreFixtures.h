@@ -1,0 +1,61 @@
+#pragma once
+
+#include "store/FieldDescription.h"
+#include "store/RecordStore.h"
+
+#include <QFile>
+#include <QList>
+#include <QRandomGenerator>
+#include <QTest>
+
+// Small stores and damaged bytes shared by the store tests.
+namespace StoreFixtures
+{
+    inline FieldDescription field(const Text& name, int maxLength = 20, int type = 10)
+    {
+        FieldDescription f;
+        f.name = name;
+        f.type = type;
+        f.maxLength = maxLength;
+        return f;
+    }
+
+    inline QByteArray fileBytes(const QString& path)
+    {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
+    // A store with fields "a" and "b" (20 bytes each) holding one record per value of "a", closed again.
+    inline void makeStore(
+        RecordStore& store, const QString& file, const QList<Text>& values, const QByteArray& password = {})
+    {
+        QVERIFY(store.createStore(file, { field("a"), field("b") }));
+        QVERIFY(store.openStore(file, QByteArray()));
+        QVERIFY(store.beginTransaction());
+        for (const Text& v : values) {
+            QVERIFY(store.addBlankRecord());
+            QVERIFY(store.writeField("a", v));
+        }
+        QVERIFY(store.setStorePassword(password));
+        QVERIFY(store.commitTransaction());
+        store.closeStore();
+    }
+
+    // One random change: a byte replaced, the bytes cut, or a byte inserted.
+    inline void mutateOnce(QByteArray& bytes, QRandomGenerator& random)
+    {
+        const int at = random.bounded(int(bytes.size()));
+        switch (random.bounded(3)) {
+        case 0:
+            bytes[at] = char(random.bounded(256));
+            break;
+        case 1:
+            bytes.truncate(at);
+            break;
+        default:
+            bytes.insert(at, char(random.bounded(256)));
+            break;
+        }
+    }
+} // namespace StoreFixtures
