@@ -90,6 +90,19 @@ namespace
     }
     BENCHMARK(decodeBody)->Unit(benchmark::kMillisecond);
 
+    // Every record of the bench contents, field by field, as the book's save writes them.
+    bool writeRecords(RecordStore& store, const QVector<FieldDescription>& list)
+    {
+        bool ok = true;
+        for (const StoreRecord& r : contents().records) {
+            ok = ok && store.addBlankRecord();
+            for (int f = 0; ok && f < 8; ++f) {
+                ok = store.writeField(list[f].name, r.values[f]);
+            }
+        }
+        return ok;
+    }
+
     // A book's save: every record written field by field in one transaction, then the store closed.
     void saveThroughApi(benchmark::State& state)
     {
@@ -105,12 +118,7 @@ namespace
         for (auto _ : state) {
             bool ok = store.openStore(path, QByteArray()) && store.beginTransaction() && store.deleteAllRecords()
                 && store.purgeDeleted();
-            for (const StoreRecord& r : contents().records) {
-                ok = ok && store.addBlankRecord();
-                for (int f = 0; ok && f < 8; ++f) {
-                    ok = store.writeField(list[f].name, r.values[f]);
-                }
-            }
+            ok = ok && writeRecords(store, list);
             ok = ok && store.commitTransaction();
             store.closeStore();
             if (!ok) {
@@ -129,12 +137,7 @@ namespace
         RecordStore store;
         const QVector<FieldDescription> list = fields();
         bool ok = store.createStore(path, list) && store.openStore(path, QByteArray()) && store.beginTransaction();
-        for (const StoreRecord& r : contents().records) {
-            ok = ok && store.addBlankRecord();
-            for (int f = 0; ok && f < 8; ++f) {
-                ok = store.writeField(list[f].name, r.values[f]);
-            }
-        }
+        ok = ok && writeRecords(store, list);
         ok = ok && store.commitTransaction();
         store.closeStore();
         if (!ok) {

@@ -10,32 +10,6 @@
 
 #include <charconv>
 
-namespace
-{
-    const char* const kFieldNames[RecordBook::FieldCount] = {
-        "账号类别",
-        "账号",
-        "密码",
-        "绑定手机号",
-        "绑定邮箱",
-        "防沉迷身份证",
-        "防沉迷姓名",
-        "网址",
-    };
-
-    Text fieldName(int index)
-    {
-        static const QList<Text> names = [] {
-            QList<Text> list;
-            for (const char* name : kFieldNames) {
-                list.append(Gbk::encode(QString::fromUtf8(name)));
-            }
-            return list;
-        }();
-        return names.at(index);
-    }
-} // namespace
-
 Text RecordBook::passwordMask()
 {
     return QByteArrayLiteral("***********");
@@ -227,7 +201,7 @@ bool RecordBook::saveRecordBook(const StoreAccess& access, const RecordTableMode
     std::array<int, FieldCount> numbers {};
     QList<QByteArrayView> values;
     for (int f = 0; ok && n > 0 && f < FieldCount; ++f) {
-        numbers[static_cast<size_t>(f)] = store.fieldNumber(fieldName(f));
+        numbers[static_cast<size_t>(f)] = store.fieldNumber(StoreFiles::recordFieldName(f));
         ok = numbers[static_cast<size_t>(f)] > 0;
         values.resize(std::max<qsizetype>(values.size(), numbers[static_cast<size_t>(f)]));
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "store/StoreFiles.h"
 #include "text/Text.h"
 
 #include <QByteArray>
@@ -23,7 +24,7 @@ public:
     static constexpr int PasswordColumn = 4;
     static constexpr int AddressColumn = 9;
     static constexpr int ButtonColumn = 10;
-    static constexpr int FieldCount = 8;
+    static constexpr int FieldCount = StoreFiles::RecordFieldCount;
     static constexpr int MaxFieldBytes = 1024;
 
     static Text passwordMask();

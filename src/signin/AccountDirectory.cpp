@@ -11,9 +11,6 @@ namespace
 {
     unsigned long long g_opsLimit = crypto_pwhash_OPSLIMIT_INTERACTIVE;
     size_t g_memLimit = crypto_pwhash_MEMLIMIT_INTERACTIVE;
-
-    const Text kAccountField = QByteArrayLiteral("\xd5\xcb\xbb\xa7"); // 账户
-    const Text kPasswordField = QByteArrayLiteral("\xc3\xdc\xc2\xeb"); // 密码
 } // namespace
 
 void AccountDirectory::setVerifierCost(unsigned long long opsLimit, size_t memLimit)
@@ -56,7 +53,8 @@ AccountDirectory::SignInResult AccountDirectory::signIn(RecordStore& store, cons
     bool matched = false;
     const int n = store.recordCount();
     for (int i = 1; i <= n; ++i) {
-        if (store.readField(kAccountField) == account && verify(store.readField(kPasswordField), password)) {
+        if (store.readField(StoreFiles::accountFieldName()) == account
+            && verify(store.readField(StoreFiles::verifierFieldName()), password)) {
             matched = true;
             break;
         }
@@ -92,8 +90,8 @@ bool AccountDirectory::addAccount(RecordStore& store, const Text& account, const
     if (verifier.isEmpty() || !store.beginTransaction()) {
         return false;
     }
-    if (!store.addBlankRecord() || !store.writeField(kAccountField, account)
-        || !store.writeField(kPasswordField, verifier)) {
+    if (!store.addBlankRecord() || !store.writeField(StoreFiles::accountFieldName(), account)
+        || !store.writeField(StoreFiles::verifierFieldName(), verifier)) {
         store.rollbackTransaction();
         return false;
     }

@@ -11,11 +11,6 @@
 #include "ui/EditBox.h"
 #include "ui/Transition.h"
 
-namespace
-{
-    constexpr int kVirtualKeyEnter = 13;
-}
-
 LoginWindow::LoginWindow(QWidget* parent)
     : SkinnedWindow(parent)
     , m_ui(new Ui::LoginWindow)
@@ -27,7 +22,7 @@ LoginWindow::LoginWindow(QWidget* parent)
     connect(m_ui->按钮EX1_注册, &QPushButton::clicked, this, &LoginWindow::openRegisterWindow);
     for (EditBox* box : { m_ui->编辑框EX_账户, m_ui->编辑框EX_密码 }) {
         connect(box, &EditBox::keyEvent, this, [this](int key, int) {
-            if (key == kVirtualKeyEnter) {
+            if (key == EditBox::VirtualKeyEnter) {
                 signIn();
             }
         });
@@ -55,7 +50,7 @@ void LoginWindow::onCreated()
     }
     Transition::play(this, 4, state.services.frameMs);
     loadRememberedAccount();
-    m_ui->编辑框EX_密码->setInputFlags(2);
+    m_ui->编辑框EX_密码->setInputFlags(EditBox::Masked);
 }
 
 void LoginWindow::onDestroying()

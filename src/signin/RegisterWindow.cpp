@@ -14,8 +14,7 @@
 
 namespace
 {
-    constexpr int kVirtualKeyEnter = 13;
-    constexpr int kRegisterPasswordFlags = 2 + 8 + 32;
+    constexpr int kRegisterPasswordFlags = EditBox::Masked | EditBox::RefuseCapital | EditBox::RefuseDoubleByte; // 42
 } // namespace
 
 RegisterWindow::RegisterWindow(QWidget* parent)
@@ -28,7 +27,7 @@ RegisterWindow::RegisterWindow(QWidget* parent)
     connect(m_ui->按钮EX1_确认注册, &QPushButton::clicked, this, &RegisterWindow::registerAccount);
     for (EditBox* box : { m_ui->编辑框EX1_新账户, m_ui->编辑框EX_密码, m_ui->编辑框EX3_确认密码 }) {
         connect(box, &EditBox::keyEvent, this, [this](int key, int) {
-            if (key == kVirtualKeyEnter) {
+            if (key == EditBox::VirtualKeyEnter) {
                 registerAccount();
             }
         });

@@ -18,12 +18,17 @@ namespace
     constexpr int kVerifierLength = crypto_pwhash_STRBYTES;
     constexpr int kRecordFieldLength = 1024;
 
-    const char* const kRecordFieldNames[]
+    const char* const kRecordFieldNames[StoreFiles::RecordFieldCount]
         = { "账号类别", "账号", "密码", "绑定手机号", "绑定邮箱", "防沉迷身份证", "防沉迷姓名", "网址" };
 
-    void setField(FieldDescription& field, const char* name, int maxLength)
+    Text gbk(const char* utf8)
     {
-        field.name = Gbk::encode(QString::fromUtf8(name));
+        return Gbk::encode(QString::fromUtf8(utf8));
+    }
+
+    void setField(FieldDescription& field, const Text& name, int maxLength)
+    {
+        field.name = name;
         field.type = kTextType;
         field.maxLength = maxLength;
     }
@@ -46,6 +51,30 @@ namespace
 
 namespace StoreFiles
 {
+    Text recordFieldName(int index)
+    {
+        static const QList<Text> names = [] {
+            QList<Text> list;
+            for (const char* name : kRecordFieldNames) {
+                list.append(gbk(name));
+            }
+            return list;
+        }();
+        return names.at(index);
+    }
+
+    Text accountFieldName()
+    {
+        static const Text name = gbk("账户");
+        return name;
+    }
+
+    Text verifierFieldName()
+    {
+        static const Text name = gbk("密码");
+        return name;
+    }
+
     QString accountDirectoryPath(const QString& runDir)
     {
         return runDir + QStringLiteral("/DL.edb");
@@ -66,8 +95,8 @@ namespace StoreFiles
         if (accountFieldList.size() < 3) {
             accountFieldList.resize(3);
         }
-        setField(accountFieldList[0], "账户", kAccountLength);
-        setField(accountFieldList[1], "密码", kVerifierLength);
+        setField(accountFieldList[0], accountFieldName(), kAccountLength);
+        setField(accountFieldList[1], verifierFieldName(), kVerifierLength);
         createProtected(store, path, accountFieldList, directoryPassword);
         return true;
     }
@@ -84,7 +113,7 @@ namespace StoreFiles
             recordFieldList.resize(count);
         }
         for (int i = 0; i < count; ++i) {
-            setField(recordFieldList[i], kRecordFieldNames[i], kRecordFieldLength);
+            setField(recordFieldList[i], recordFieldName(i), kRecordFieldLength);
         }
         createProtected(store, path, recordFieldList, password);
     }

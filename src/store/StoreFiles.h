@@ -13,6 +13,13 @@ class RecordStore;
 // per account, both in the run directory.
 namespace StoreFiles
 {
+    constexpr int RecordFieldCount = 8;
+    // The personal store's field names in book order (0 = "账号类别" .. 7 = "网址"), GBK.
+    Text recordFieldName(int index);
+    // The account directory's two fields, "账户" and "密码", GBK.
+    Text accountFieldName();
+    Text verifierFieldName();
+
     QString accountDirectoryPath(const QString& runDir);
     // The account name (GBK) followed by "data.edb".
     QString personalStorePath(const QString& runDir, const Text& account);

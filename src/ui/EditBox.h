@@ -30,6 +30,9 @@ public:
         RefuseCut = 4096,
     };
 
+    // Windows virtual-key code of Enter, as keyEvent reports it.
+    static constexpr int VirtualKeyEnter = 13;
+
     explicit EditBox(QWidget* parent = nullptr);
 
     void setInputFlags(int flags);

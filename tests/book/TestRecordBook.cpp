@@ -4,6 +4,8 @@
 #include "text/Gbk.h"
 #include "ui/RecordTableModel.h"
 
+#include "support/Bytes.h"
+
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -12,11 +14,6 @@
 
 namespace
 {
-    Text gbk(const char* utf8)
-    {
-        return Gbk::encode(QString::fromUtf8(utf8));
-    }
-
     // A model with the book's ten columns and the given rows (columns 2 to 9).
     void fill(RecordTableModel& model, const QList<std::array<Text, 8>>& rows)
     {

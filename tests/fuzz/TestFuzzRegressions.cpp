@@ -6,6 +6,8 @@
 #include "store/StoreFormat.h"
 #include "text/Gbk.h"
 
+#include "support/Bytes.h"
+
 #include <QDir>
 #include <QFile>
 #include <QTest>
@@ -39,12 +41,6 @@ namespace
                 inputs.append({ kind, dir.filePath(name) });
         }
         return inputs;
-    }
-
-    QByteArray readBytes(const QString& path)
-    {
-        QFile file(path);
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
 
     // How many seeds of a target pass a test: a corpus that no longer reaches its parser is stale.

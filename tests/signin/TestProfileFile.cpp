@@ -1,6 +1,8 @@
 #include "signin/ProfileFile.h"
 #include "text/Gbk.h"
 
+#include "support/Bytes.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -9,22 +11,11 @@
 
 namespace
 {
-    Text gbk(const char* utf8)
-    {
-        return Gbk::encode(QString::fromUtf8(utf8));
-    }
-
     void writeBytes(const QString& path, const QByteArray& bytes)
     {
         QFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly));
         QCOMPARE(file.write(bytes), bytes.size());
-    }
-
-    QByteArray readBytes(const QString& path)
-    {
-        QFile file(path);
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
 } // namespace
 

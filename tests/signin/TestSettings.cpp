@@ -2,23 +2,11 @@
 #include "text/Gbk.h"
 #include "text/RunDirectory.h"
 
+#include "support/Bytes.h"
+
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
-
-namespace
-{
-    Text gbk(const char* utf8)
-    {
-        return Gbk::encode(QString::fromUtf8(utf8));
-    }
-
-    QByteArray readBytes(const QString& path)
-    {
-        QFile file(path);
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    }
-} // namespace
 
 class TestSettings : public QObject
 {

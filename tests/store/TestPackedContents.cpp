@@ -73,12 +73,6 @@ namespace
         return true;
     }
 
-    QByteArray fileBytes(const QString& path)
-    {
-        QFile f(path);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    }
-
     const char* const kBookFields[RecordBook::FieldCount]
         = { "账号类别", "账号", "密码", "绑定手机号", "绑定邮箱", "防沉迷身份证", "防沉迷姓名", "网址" };
 } // namespace
@@ -305,8 +299,8 @@ private slots:
         }
         StoreContents a;
         StoreContents b;
-        QCOMPARE(StoreFormat::decode(fileBytes(bulk), {}, a), StoreError::None);
-        QCOMPARE(StoreFormat::decode(fileBytes(single), {}, b), StoreError::None);
+        QCOMPARE(StoreFormat::decode(readBytes(bulk), {}, a), StoreError::None);
+        QCOMPARE(StoreFormat::decode(readBytes(single), {}, b), StoreError::None);
         QCOMPARE(a.records.size(), accepted ? 2 : 1);
         QCOMPARE(StoreFormat::encodeBody(a), StoreFormat::encodeBody(b));
     }
@@ -378,7 +372,7 @@ private slots:
         QVERIFY(store.openStore(file, QByteArray()));
         const QByteArrayView first[] = { "keep", "this" };
         QVERIFY(store.appendRecord(first));
-        const QByteArray before = fileBytes(file);
+        const QByteArray before = readBytes(file);
 
         QVERIFY(store.beginTransaction());
         QVERIFY(store.deleteAllRecords() && store.purgeDeleted());
@@ -389,7 +383,7 @@ private slots:
         }
         QCOMPARE(store.recordCount(), 50);
         store.rollbackTransaction();
-        QCOMPARE(fileBytes(file), before);
+        QCOMPARE(readBytes(file), before);
         QCOMPARE(store.recordCount(), 1);
         store.closeStore();
         QVERIFY(store.openStore(file, QByteArray()));
@@ -432,7 +426,7 @@ private slots:
         QVERIFY(store.openStore(file, QByteArray()));
         QVERIFY(store.setStorePassword(password));
         store.closeStore();
-        const QByteArray before = fileBytes(file);
+        const QByteArray before = readBytes(file);
 
         RecordTableModel table;
         std::array<Text, RecordBook::FieldCount> row;
@@ -448,7 +442,7 @@ private slots:
         QCOMPARE(RecordBook::saveRecordBook(access, table, &error), saved);
         QVERIFY(!store.hasCurrentStore());
         if (!saved) {
-            QCOMPARE(fileBytes(file), before);
+            QCOMPARE(readBytes(file), before);
             QVERIFY(error.contains(RecordStore::errorString(StoreError::NoSuchField)));
             return;
         }

@@ -106,9 +106,9 @@ private slots:
         store.closeStore();
 
         // A refused field list leaves an existing file as it was.
-        const QByteArray before = fileBytes(file);
+        const QByteArray before = readBytes(file);
         QVERIFY(!store.createStore(file, { field("a", 2000) }));
-        QCOMPARE(fileBytes(file), before);
+        QCOMPARE(readBytes(file), before);
     }
 
     void extension_data()
@@ -386,7 +386,7 @@ private slots:
         RecordStore store;
         const QString file = path("idle.edb");
         makeStore(store, file, { "a" });
-        const QByteArray before = fileBytes(file);
+        const QByteArray before = readBytes(file);
         QVERIFY(!store.addBlankRecord());
         QCOMPARE(store.lastError(), StoreError::NoCurrentStore);
         QVERIFY(!store.skipRecord());
@@ -399,7 +399,7 @@ private slots:
         QCOMPARE(store.recordCount(), 0);
         QCOMPARE(store.readField("a"), Text());
         QCOMPARE(store.lastError(), StoreError::NoCurrentStore);
-        QCOMPARE(fileBytes(file), before);
+        QCOMPARE(readBytes(file), before);
     }
 
     void transactions()
@@ -408,7 +408,7 @@ private slots:
         const QString file = path("transaction.edb");
         makeStore(store, file, { "old" });
         QVERIFY(store.openStore(file, QByteArray()));
-        QByteArray onDisk = fileBytes(file);
+        QByteArray onDisk = readBytes(file);
 
         // Nothing reaches the disk before the commit, which writes everything at once.
         QVERIFY(store.beginTransaction());
@@ -421,16 +421,16 @@ private slots:
             QVERIFY(store.writeField("a", QByteArray::number(i)));
         }
         QVERIFY(store.setStorePassword(QByteArray("pw")));
-        QCOMPARE(fileBytes(file), onDisk);
+        QCOMPARE(readBytes(file), onDisk);
         QVERIFY(store.commitTransaction());
-        QVERIFY(fileBytes(file) != onDisk);
+        QVERIFY(readBytes(file) != onDisk);
         store.closeStore();
         QVERIFY(store.openStore(file, QByteArray("pw")));
         QCOMPARE(store.recordCount(), 500);
         QCOMPARE(store.readField(1), Text("0"));
 
         // A rollback restores the store as it was and leaves the file alone.
-        onDisk = fileBytes(file);
+        onDisk = readBytes(file);
         QVERIFY(store.skipRecord());
         QVERIFY(store.beginTransaction());
         QVERIFY(store.addBlankRecord());
@@ -440,23 +440,23 @@ private slots:
         QVERIFY(!store.inTransaction());
         QCOMPARE(store.recordCount(), 500);
         QCOMPARE(store.readField(1), Text("1"));
-        QCOMPARE(fileBytes(file), onDisk);
+        QCOMPARE(readBytes(file), onDisk);
 
         // Closing inside a transaction drops its changes.
         QVERIFY(store.beginTransaction());
         QVERIFY(store.deleteAllRecords());
         QVERIFY(store.purgeDeleted());
         store.closeStore();
-        QCOMPARE(fileBytes(file), onDisk);
+        QCOMPARE(readBytes(file), onDisk);
         QVERIFY(store.openStore(file, QByteArray("pw")));
         QCOMPARE(store.recordCount(), 500);
 
         // Outside a transaction each change is on disk when it returns.
         QVERIFY(store.addBlankRecord());
-        const QByteArray afterAdd = fileBytes(file);
+        const QByteArray afterAdd = readBytes(file);
         QVERIFY(afterAdd != onDisk);
         QVERIFY(store.writeField("a", "last"));
-        QVERIFY(fileBytes(file) != afterAdd);
+        QVERIFY(readBytes(file) != afterAdd);
         store.closeStore();
         RecordStore other;
         QVERIFY(other.openStore(file, QByteArray("pw")));

@@ -191,7 +191,7 @@ private slots:
         const QString good = dir.filePath("good.edb");
         makeStore(hostile, { "h1", "h2" }, password);
         makeStore(good, { "g" });
-        const QByteArray bytes = damage(fileBytes(hostile), kind);
+        const QByteArray bytes = damage(readBytes(hostile), kind);
         QVERIFY(writeBytes(hostile, bytes));
 
         QCOMPARE(RecordStore::inspect(bytes, given), error);
@@ -211,7 +211,7 @@ private slots:
         QVERIFY(!store.addBlankRecord());
         QVERIFY(!store.setStorePassword(QByteArray("x")));
         QVERIFY(!store.openStore(hostile, given));
-        QCOMPARE(fileBytes(hostile), bytes);
+        QCOMPARE(readBytes(hostile), bytes);
         QCOMPARE(entries(dir.path()), QStringList({ "good.edb", "hostile.edb" }));
     }
 
@@ -220,7 +220,7 @@ private slots:
         const QByteArray key("k");
         const QString file = m_dir.filePath("fuzz.edb");
         makeStore(file, { "x", "y", "z" }, key);
-        const QByteArray valid = fileBytes(file);
+        const QByteArray valid = readBytes(file);
         QCOMPARE(RecordStore::inspect(valid, key), StoreError::None);
 
         StoreContents contents;
@@ -274,7 +274,7 @@ private slots:
         RecordStore::setKdfCost(ops, mem);
         makeStore(file, { "c" }, "pw");
         RecordStore::setKdfCost(crypto_pwhash_OPSLIMIT_MIN, crypto_pwhash_MEMLIMIT_MIN);
-        const QByteArray first = fileBytes(file);
+        const QByteArray first = readBytes(file);
         QCOMPARE(qFromLittleEndian<quint64>(first.constData() + StoreFormat::kOpsLimitOffset), ops);
         QCOMPARE(qFromLittleEndian<quint64>(first.constData() + StoreFormat::kMemLimitOffset), mem);
         QCOMPARE(qFromLittleEndian<quint32>(first.constData() + StoreFormat::kAlgorithmOffset),
@@ -285,7 +285,7 @@ private slots:
         RecordStore store;
         QVERIFY(store.openStore(file, QByteArray("pw")));
         QVERIFY(store.writeField("a", "plain words"));
-        const QByteArray second = fileBytes(file);
+        const QByteArray second = readBytes(file);
         QCOMPARE(qFromLittleEndian<quint64>(second.constData() + StoreFormat::kOpsLimitOffset),
             quint64(crypto_pwhash_OPSLIMIT_MIN));
         QVERIFY(first.mid(StoreFormat::kSaltOffset, 16) != second.mid(StoreFormat::kSaltOffset, 16));
@@ -339,7 +339,7 @@ private slots:
         }
         QString file = dir + "/s.edb";
         makeStore(file, { "old" }, "pw");
-        const QByteArray before = fileBytes(file);
+        const QByteArray before = readBytes(file);
 
         RecordStore store;
         QVERIFY(store.openStore(file, QByteArray("pw")));
@@ -380,7 +380,7 @@ private slots:
         // The open store is back as it is on disk, and the disk as it was.
         QCOMPARE(store.recordCount(), 1);
         QCOMPARE(store.readField("a"), Text("old"));
-        QCOMPARE(fileBytes(file), before);
+        QCOMPARE(readBytes(file), before);
         QStringList left = entries(QFileInfo(file).path());
         left.removeAll("filler");
         QCOMPARE(left, QStringList({ "s.edb", "s.edb.lock" }));
@@ -425,14 +425,14 @@ private slots:
         RecordStore first;
         RecordStore second;
         QVERIFY(first.openStore(file, QByteArray()));
-        const QByteArray before = fileBytes(file);
+        const QByteArray before = readBytes(file);
 
         QVERIFY(!second.openStore(file, QByteArray()));
         QCOMPARE(second.lastError(), StoreError::Busy);
         QCOMPARE(second.lastErrorString(), QStringLiteral("数据文件正被另一个程序使用"));
         QVERIFY(!second.createStore(file, { field("z") }));
         QCOMPARE(second.lastError(), StoreError::Busy);
-        QCOMPARE(fileBytes(file), before);
+        QCOMPARE(readBytes(file), before);
 
         QVERIFY(first.addBlankRecord()); // the holder still works
         first.closeStore();
@@ -453,11 +453,11 @@ private slots:
         {
             QLockFile probe(file + ".lock");
             QVERIFY(probe.tryLock(0));
-            content = fileBytes(file + ".lock");
+            content = readBytes(file + ".lock");
             probe.unlock();
         }
         bool ok = false;
-        const qint64 pidMax = fileBytes("/proc/sys/kernel/pid_max").trimmed().toLongLong(&ok);
+        const qint64 pidMax = readBytes("/proc/sys/kernel/pid_max").trimmed().toLongLong(&ok);
         QVERIFY(ok);
         const qsizetype endOfPid = content.indexOf('\n');
         QVERIFY(endOfPid > 0);

@@ -2,6 +2,8 @@
 #include "store/StoreFiles.h"
 #include "text/Gbk.h"
 
+#include "support/Bytes.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -14,17 +16,6 @@ Q_DECLARE_METATYPE(StoreError)
 
 namespace
 {
-    QByteArray fileBytes(const QString& path)
-    {
-        QFile f(path);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    }
-
-    Text gbk(const char* utf8)
-    {
-        return Gbk::encode(QString::fromUtf8(utf8));
-    }
-
     QStringList entries(const QString& dir)
     {
         return QDir(dir).entryList(QDir::Files | QDir::NoDotAndDotDot);
@@ -82,9 +73,9 @@ private slots:
         store.closeStore();
 
         // Later starts leave the directory alone.
-        const QByteArray before = fileBytes(dir.filePath("DL.edb"));
+        const QByteArray before = readBytes(dir.filePath("DL.edb"));
         QVERIFY(!StoreFiles::ensureAccountDirectory(store, dir.path(), fields, password));
-        QCOMPARE(fileBytes(dir.filePath("DL.edb")), before);
+        QCOMPARE(readBytes(dir.filePath("DL.edb")), before);
     }
 
     void accountDirectoryInMissingFolder()

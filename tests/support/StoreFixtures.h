@@ -2,6 +2,7 @@
 
 #include "store/FieldDescription.h"
 #include "store/RecordStore.h"
+#include "support/Bytes.h"
 
 #include <QFile>
 #include <QList>
@@ -18,12 +19,6 @@ namespace StoreFixtures
         f.type = type;
         f.maxLength = maxLength;
         return f;
-    }
-
-    inline QByteArray fileBytes(const QString& path)
-    {
-        QFile f(path);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
 
     // A store with fields "a" and "b" (20 bytes each) holding one record per value of "a", closed again.

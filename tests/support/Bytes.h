@@ -1,0 +1,19 @@
+#pragma once
+
+#include "text/Gbk.h"
+
+#include <QFile>
+#include <QString>
+
+// GBK literals and whole files, for tests that compare bytes.
+inline Text gbk(const char* utf8)
+{
+    return Gbk::encode(QString::fromUtf8(utf8));
+}
+
+// A file's bytes; empty when it cannot be read.
+inline QByteArray readBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
