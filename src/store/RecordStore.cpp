@@ -1,5 +1,6 @@
 #include "store/RecordStore.h"
 
+#include "memory/LargeBuffer.h"
 #include "store/SecureBytes.h"
 #include "store/StoreFormat.h"
 
@@ -220,11 +221,20 @@ bool RecordStore::open(const QString& path, QByteArrayView password)
     if (in.size() > kMaxFileSize) {
         return fail(StoreError::Damaged);
     }
-    const QByteArray bytes = in.readAll();
+    QByteArray bytes = LargeBuffer::uninitialized(in.size());
+    qsizetype got = 0;
+    while (got < bytes.size()) {
+        const qint64 n = in.read(bytes.data() + got, bytes.size() - got);
+        if (n <= 0) {
+            break;
+        }
+        got += qsizetype(n);
+    }
     if (in.error() != QFileDevice::NoError) {
         return fail(StoreError::Unreadable);
     }
-    const StoreError error = StoreFormat::decode(bytes, password, store->state.contents);
+    bytes.truncate(got); // a file that shrank while being read is judged by what was read
+    const StoreError error = StoreFormat::decode(std::move(bytes), password, store->state.contents);
     if (error != StoreError::None) {
         return fail(error);
     }

@@ -1,5 +1,6 @@
 #include "store/StoreFormat.h"
 
+#include "memory/LargeBuffer.h"
 #include "store/SecureBytes.h"
 
 #include <QtEndian>
@@ -7,6 +8,8 @@
 #include <sodium.h>
 
 #include <cstring>
+#include <future>
+#include <system_error>
 
 namespace
 {
@@ -47,14 +50,21 @@ namespace
     }
 
     // Checksum over the clear header (without the checksum itself) and the sealed body.
-    void checksum(const QByteArray& file, unsigned char* out)
+    void checksum(const unsigned char* file, qsizetype size, unsigned char* out)
     {
         crypto_generichash_state state;
         crypto_generichash_init(&state, nullptr, 0, crypto_generichash_BYTES);
-        crypto_generichash_update(&state, bytes(file), StoreFormat::kChecksumOffset);
-        crypto_generichash_update(&state, bytes(file) + StoreFormat::kHeaderSize,
-            static_cast<unsigned long long>(file.size() - StoreFormat::kHeaderSize));
+        crypto_generichash_update(&state, file, StoreFormat::kChecksumOffset);
+        crypto_generichash_update(
+            &state, file + StoreFormat::kHeaderSize, static_cast<unsigned long long>(size - StoreFormat::kHeaderSize));
         crypto_generichash_final(&state, out, crypto_generichash_BYTES);
+    }
+
+    bool checksumMatches(const unsigned char* file, qsizetype size)
+    {
+        unsigned char sum[crypto_generichash_BYTES];
+        checksum(file, size, sum);
+        return sodium_memcmp(sum, file + StoreFormat::kChecksumOffset, sizeof(sum)) == 0;
     }
 
     // A store without password still gets sealed, so that damage is detected the same way.
@@ -64,34 +74,44 @@ namespace
         crypto_generichash(key, kKeySize, reinterpret_cast<const unsigned char*>(label), sizeof(label) - 1, nullptr, 0);
     }
 
-    bool deriveKey(const QByteArray& file, const StoreFormat::Header& header, QByteArrayView password, SecureBytes& key)
+    bool deriveKey(
+        const unsigned char* salt, const StoreFormat::Header& header, QByteArrayView password, SecureBytes& key)
     {
-        key = SecureBytes(kKeySize);
         if (!header.hasPassword()) {
             fixedKey(key.data());
             return true;
         }
         return crypto_pwhash(key.data(), kKeySize, password.data(), static_cast<unsigned long long>(password.size()),
-                   bytes(file) + StoreFormat::kSaltOffset, header.opsLimit, static_cast<std::size_t>(header.memLimit),
-                   static_cast<int>(header.algorithm))
+                   salt, header.opsLimit, static_cast<std::size_t>(header.memLimit), static_cast<int>(header.algorithm))
             == 0;
+    }
+
+    // The key derivation takes one core for a long while; work that does not need the key runs beside
+    // it. Where no thread can be started the work runs when its result is asked for.
+    template <typename Work> std::future<bool> aside(Work work)
+    {
+        try {
+            return std::async(std::launch::async, work);
+        } catch (const std::system_error&) {
+            return std::async(std::launch::deferred, work);
+        }
     }
 
     class Reader
     {
     public:
-        explicit Reader(const QByteArray& data)
+        explicit Reader(QByteArrayView data)
             : m_data(data)
         {
         }
         qsizetype remaining() const { return m_data.size() - m_pos; }
-        bool atEnd() const { return m_pos == m_data.size(); }
+        qsizetype position() const { return m_pos; }
         template <typename T> bool read(T& value)
         {
             if (remaining() < qsizetype(sizeof(T))) {
                 return false;
             }
-            value = qFromLittleEndian<T>(m_data.constData() + m_pos);
+            value = qFromLittleEndian<T>(m_data.data() + m_pos);
             m_pos += sizeof(T);
             return true;
         }
@@ -103,14 +123,14 @@ namespace
             if (length == 0) {
                 out.clear(); // no allocation for the many empty fields
             } else {
-                out = m_data.mid(m_pos, length);
+                out = m_data.sliced(m_pos, length).toByteArray();
             }
             m_pos += length;
             return true;
         }
 
     private:
-        const QByteArray& m_data;
+        QByteArrayView m_data;
         qsizetype m_pos = 0;
     };
 
@@ -144,8 +164,10 @@ namespace
 void PackedContents::reserve(int records, qsizetype valueBytes)
 {
     m_slots.reserve(qsizetype(records) * fields.size());
+    LargeBuffer::advise(m_slots.data(), std::size_t(m_slots.capacity()) * sizeof(quint64));
     m_deleted.reserve(records);
     m_bytes.reserve(valueBytes);
+    LargeBuffer::advise(m_bytes.data(), std::size_t(m_bytes.capacity()));
 }
 
 void PackedContents::appendValue(QByteArrayView value)
@@ -334,19 +356,22 @@ QByteArray StoreFormat::encodeBody(const StoreContents& contents)
     return out;
 }
 
-QByteArray StoreFormat::encodeBody(const PackedContents& contents)
+qsizetype StoreFormat::bodySize(const PackedContents& contents)
 {
-    const int n = contents.recordCount();
-    const int fieldCount = contents.fieldCount();
-    qsizetype size = 2 + 4 + qsizetype(n) * (1 + 2 * fieldCount);
+    qsizetype size = 2 + 4 + qsizetype(contents.recordCount()) * (1 + 2 * contents.fieldCount());
     for (const FieldDescription& f : contents.fields) {
         size += 1 + f.name.size() + 2 + 2;
     }
     for (const quint64 slot : contents.m_slots) {
         size += qsizetype(slot & PackedContents::kLengthMask);
     }
-    QByteArray out(size, Qt::Uninitialized);
-    char* p = out.data();
+    return size;
+}
+
+void StoreFormat::writeBody(const PackedContents& contents, char* p)
+{
+    const int n = contents.recordCount();
+    const int fieldCount = contents.fieldCount();
     p = put<quint16>(p, quint16(fieldCount));
     for (const FieldDescription& f : contents.fields) {
         p = put<quint8>(p, quint8(f.name.size()));
@@ -367,14 +392,26 @@ QByteArray StoreFormat::encodeBody(const PackedContents& contents)
             }
         }
     }
-    Q_ASSERT(p == out.constData() + out.size());
+}
+
+QByteArray StoreFormat::encodeBody(const PackedContents& contents)
+{
+    QByteArray out(bodySize(contents), Qt::Uninitialized);
+    writeBody(contents, out.data());
     return out;
 }
 
-// The one parser of bodies: the contents of either kind come from here.
 bool StoreFormat::decodeBody(QByteArray body, PackedContents& contents)
 {
-    Reader in(body);
+    const qsizetype length = body.size();
+    return decodeBody(std::move(body), 0, length, contents);
+}
+
+// The one parser of bodies: the contents of either kind come from here.
+bool StoreFormat::decodeBody(QByteArray buffer, qsizetype offset, qsizetype length, PackedContents& contents)
+{
+    Q_ASSERT(offset >= 0 && length >= 0 && offset + length <= buffer.size());
+    Reader in(QByteArrayView(buffer).sliced(offset, length));
     quint16 fieldCount = 0;
     if (!in.read(fieldCount)) {
         return false;
@@ -411,11 +448,15 @@ bool StoreFormat::decodeBody(QByteArray body, PackedContents& contents)
         maxLengths.append(quint16(f.maxLength));
     }
     PackedContents decoded;
-    decoded.m_slots.resize(qsizetype(recordCount) * fields.size());
+    const qsizetype slotCount = qsizetype(recordCount) * fields.size();
+    decoded.m_slots.reserve(slotCount);
+    LargeBuffer::advise(decoded.m_slots.data(), std::size_t(slotCount) * sizeof(quint64));
+    decoded.m_slots.resize(slotCount);
     decoded.m_deleted.resize(recordCount);
-    const char* const begin = body.constData();
-    const char* const end = begin + body.size();
-    const char* p = end - in.remaining();
+    // Slots count from the start of the buffer: the values stay where they were decoded.
+    const char* const begin = buffer.constData();
+    const char* const end = begin + offset + length;
+    const char* p = begin + offset + in.position();
     quint64* slot = decoded.m_slots.data();
     const quint16* const firstMax = maxLengths.constData();
     const quint16* const lastMax = firstMax + maxLengths.size();
@@ -441,37 +482,38 @@ bool StoreFormat::decodeBody(QByteArray body, PackedContents& contents)
         return false;
     }
     decoded.fields = std::move(fields);
-    decoded.m_bytes = std::move(body);
+    decoded.m_bytes = std::move(buffer);
     contents = std::move(decoded);
     return true;
 }
 
-bool StoreFormat::decodeBody(const QByteArray& body, StoreContents& contents)
+StoreContents StoreFormat::unpack(const PackedContents& packed)
 {
-    QVector<StoreRecord> records;
-    QVector<FieldDescription> fields;
-    {
-        PackedContents packed;
-        if (!decodeBody(body, packed)) {
-            return false;
-        }
-        // Records and their values are filled in place: one allocation per value and no moves.
-        records.resize(packed.recordCount());
-        for (int r = 0; r < packed.recordCount(); ++r) {
-            StoreRecord& record = records[r];
-            record.deleted = packed.isDeleted(r);
-            record.values.resize(packed.fieldCount());
-            for (int f = 0; f < packed.fieldCount(); ++f) {
-                const QByteArrayView v = packed.value(r, f);
-                if (!v.isEmpty()) {
-                    record.values[f] = v.toByteArray();
-                }
+    StoreContents contents;
+    contents.fields = packed.fields;
+    // Records and their values are filled in place: one allocation per value and no moves.
+    contents.records.resize(packed.recordCount());
+    for (int r = 0; r < packed.recordCount(); ++r) {
+        StoreRecord& record = contents.records[r];
+        record.deleted = packed.isDeleted(r);
+        record.values.resize(packed.fieldCount());
+        for (int f = 0; f < packed.fieldCount(); ++f) {
+            const QByteArrayView v = packed.value(r, f);
+            if (!v.isEmpty()) {
+                record.values[f] = v.toByteArray();
             }
         }
-        fields = std::move(packed.fields);
     }
-    contents.fields = std::move(fields);
-    contents.records = std::move(records);
+    return contents;
+}
+
+bool StoreFormat::decodeBody(const QByteArray& body, StoreContents& contents)
+{
+    PackedContents packed;
+    if (!decodeBody(body, packed)) {
+        return false;
+    }
+    contents = unpack(packed);
     return true;
 }
 
@@ -481,7 +523,11 @@ bool StoreFormat::encode(const StoreContents& contents, QByteArrayView password,
         return false;
     }
     QByteArray body = encodeBody(contents);
-    return seal(body, password, fileBytes);
+    const bool ok = seal(
+        body.size(), [&body](char* out) { std::memcpy(out, body.constData(), size_t(body.size())); }, password,
+        fileBytes);
+    wipeIfOwned(body);
+    return ok;
 }
 
 bool StoreFormat::encode(const PackedContents& contents, QByteArrayView password, QByteArray& fileBytes)
@@ -489,16 +535,19 @@ bool StoreFormat::encode(const PackedContents& contents, QByteArrayView password
     if (!sodiumReady() || !validFields(contents.fields)) {
         return false;
     }
-    QByteArray body = encodeBody(contents);
-    return seal(body, password, fileBytes);
+    return seal(
+        bodySize(contents), [&contents](char* out) { writeBody(contents, out); }, password, fileBytes);
 }
 
-bool StoreFormat::seal(QByteArray& body, QByteArrayView password, QByteArray& fileBytes)
+// The body is laid out in the file's own buffer and sealed where it lies: no second copy of it exists.
+bool StoreFormat::seal(
+    qsizetype bodySize, const std::function<void(char*)>& writeBody, QByteArrayView password, QByteArray& fileBytes)
 {
-    const qsizetype sealedLength = body.size() + kSealOverhead;
-    QByteArray file(kHeaderSize + sealedLength, Qt::Uninitialized);
-    std::memset(file.data(), 0, kHeaderSize);
-    std::memcpy(file.data(), kMagic, 8);
+    const qsizetype sealedLength = bodySize + kSealOverhead;
+    QByteArray file = LargeBuffer::uninitialized(kHeaderSize + sealedLength);
+    unsigned char* const raw = bytes(file);
+    std::memset(raw, 0, kHeaderSize);
+    std::memcpy(raw, kMagic, 8);
     Header header;
     header.version = kVersion;
     if (!password.isEmpty()) {
@@ -512,30 +561,35 @@ bool StoreFormat::seal(QByteArray& body, QByteArrayView password, QByteArray& fi
     writeLe<quint32>(file, kAlgorithmOffset, header.algorithm);
     writeLe<quint64>(file, kOpsLimitOffset, header.opsLimit);
     writeLe<quint64>(file, kMemLimitOffset, header.memLimit);
-    randombytes_buf(bytes(file) + kSaltOffset, crypto_pwhash_SALTBYTES);
-    randombytes_buf(bytes(file) + kNonceOffset, crypto_aead_xchacha20poly1305_ietf_NPUBBYTES);
+    randombytes_buf(raw + kSaltOffset, crypto_pwhash_SALTBYTES);
+    randombytes_buf(raw + kNonceOffset, crypto_aead_xchacha20poly1305_ietf_NPUBBYTES);
     writeLe<quint64>(file, kBodyLengthOffset, quint64(sealedLength));
 
-    SecureBytes key;
-    bool ok = deriveKey(file, header, password, key);
+    SecureBytes key(kKeySize);
+    bool ok = false;
+    {
+        std::future<bool> derived = aside([&] { return deriveKey(raw + kSaltOffset, header, password, key); });
+        writeBody(file.data() + kHeaderSize);
+        ok = derived.get();
+    }
     if (ok) {
         unsigned long long written = 0;
-        ok = crypto_aead_xchacha20poly1305_ietf_encrypt(bytes(file) + kHeaderSize, &written,
-                 reinterpret_cast<const unsigned char*>(body.constData()), static_cast<unsigned long long>(body.size()),
-                 bytes(file), kChecksumOffset, nullptr, bytes(file) + kNonceOffset, key.data())
+        ok = crypto_aead_xchacha20poly1305_ietf_encrypt(raw + kHeaderSize, &written, raw + kHeaderSize,
+                 static_cast<unsigned long long>(bodySize), raw, kChecksumOffset, nullptr, raw + kNonceOffset,
+                 key.data())
                 == 0
             && written == static_cast<unsigned long long>(sealedLength);
     }
-    wipeIfOwned(body);
     if (!ok) {
+        sodium_memzero(raw, static_cast<std::size_t>(file.size()));
         return false;
     }
-    checksum(file, bytes(file) + kChecksumOffset);
+    checksum(raw, file.size(), raw + kChecksumOffset);
     fileBytes = std::move(file);
     return true;
 }
 
-StoreError StoreFormat::parseHeader(const QByteArray& fileBytes, Header& header)
+StoreError StoreFormat::readHeader(const QByteArray& fileBytes, Header& header)
 {
     if (!sodiumReady()) {
         return StoreError::Damaged;
@@ -558,11 +612,11 @@ StoreError StoreFormat::parseHeader(const QByteArray& fileBytes, Header& header)
     if (header.bodyLength != quint64(fileBytes.size() - kHeaderSize) || header.bodyLength < quint64(kSealOverhead)) {
         return StoreError::Damaged;
     }
-    unsigned char sum[crypto_generichash_BYTES];
-    checksum(fileBytes, sum);
-    if (sodium_memcmp(sum, bytes(fileBytes) + kChecksumOffset, sizeof(sum)) != 0) {
-        return StoreError::Damaged;
-    }
+    return StoreError::None;
+}
+
+StoreError StoreFormat::checkCosts(const Header& header)
+{
     if ((header.flags & ~kFlagPassword) != 0) {
         return StoreError::UnsupportedVersion;
     }
@@ -578,62 +632,95 @@ StoreError StoreFormat::parseHeader(const QByteArray& fileBytes, Header& header)
     return StoreError::None;
 }
 
-StoreError StoreFormat::open(const QByteArray& fileBytes, QByteArrayView password, QByteArray& body)
+StoreError StoreFormat::parseHeader(const QByteArray& fileBytes, Header& header)
+{
+    const StoreError error = readHeader(fileBytes, header);
+    if (error != StoreError::None) {
+        return error;
+    }
+    if (!checksumMatches(bytes(fileBytes), fileBytes.size())) {
+        return StoreError::Damaged;
+    }
+    return checkCosts(header);
+}
+
+StoreError StoreFormat::open(QByteArray& fileBytes, QByteArrayView password, qsizetype& bodyLength)
 {
     Header header;
-    const StoreError headerError = parseHeader(fileBytes, header);
+    const StoreError headerError = readHeader(fileBytes, header);
     if (headerError != StoreError::None) {
         return headerError;
     }
-    // A store without password opens only with an empty one, and the other way round.
-    if (header.hasPassword() == password.isEmpty()) {
-        return StoreError::WrongPassword;
+    unsigned char* const raw = bytes(fileBytes); // detached here, before another thread reads it
+    const qsizetype size = fileBytes.size();
+    const StoreError costError = checkCosts(header);
+    SecureBytes key(kKeySize);
+    bool derived = false;
+    // A file that asks for no more work than ours is checked while its key is derived. Any other file
+    // is checked first, so that a damaged one costs no derivation; the outcome is the same either way.
+    if (costError == StoreError::None && header.hasPassword() && !password.isEmpty() && header.opsLimit <= g_opsLimit
+        && header.memLimit <= g_memLimit) {
+        std::future<bool> derivation = aside([&] { return deriveKey(raw + kSaltOffset, header, password, key); });
+        const bool intact = checksumMatches(raw, size);
+        derived = derivation.get();
+        if (!intact) {
+            return StoreError::Damaged;
+        }
+    } else {
+        if (!checksumMatches(raw, size)) {
+            return StoreError::Damaged;
+        }
+        if (costError != StoreError::None) {
+            return costError;
+        }
+        // A store without password opens only with an empty one, and the other way round.
+        if (header.hasPassword() == password.isEmpty()) {
+            return StoreError::WrongPassword;
+        }
+        derived = deriveKey(raw + kSaltOffset, header, password, key);
     }
-    SecureBytes key;
-    if (!deriveKey(fileBytes, header, password, key)) {
+    if (!derived) {
         return StoreError::UnsupportedVersion;
     }
-    const qsizetype sealedLength = fileBytes.size() - kHeaderSize;
-    QByteArray opened(sealedLength - kSealOverhead, Qt::Uninitialized);
-    unsigned long long bodyLength = 0;
-    if (crypto_aead_xchacha20poly1305_ietf_decrypt(bytes(opened), &bodyLength, nullptr, bytes(fileBytes) + kHeaderSize,
-            static_cast<unsigned long long>(sealedLength), bytes(fileBytes), kChecksumOffset,
-            bytes(fileBytes) + kNonceOffset, key.data())
+    // Opened where it lies: the seal is checked before a byte is decrypted, so a refused file stays as read.
+    const qsizetype sealedLength = size - kHeaderSize;
+    unsigned long long opened = 0;
+    if (crypto_aead_xchacha20poly1305_ietf_decrypt(raw + kHeaderSize, &opened, nullptr, raw + kHeaderSize,
+            static_cast<unsigned long long>(sealedLength), raw, kChecksumOffset, raw + kNonceOffset, key.data())
         != 0) {
         // With an intact checksum a failed seal means the key is wrong, unless there was no password.
         return header.hasPassword() ? StoreError::WrongPassword : StoreError::Damaged;
     }
-    body = std::move(opened);
+    bodyLength = qsizetype(opened);
     return StoreError::None;
 }
 
 StoreError StoreFormat::decode(const QByteArray& fileBytes, QByteArrayView password, StoreContents& contents)
 {
-    QByteArray body;
-    const StoreError error = open(fileBytes, password, body);
-    if (error != StoreError::None) {
-        return error;
+    PackedContents packed;
+    const StoreError error = decode(QByteArray(fileBytes), password, packed);
+    if (error == StoreError::None) {
+        contents = unpack(packed);
     }
-    StoreContents decoded;
-    const bool ok = decodeBody(body, decoded);
-    wipeIfOwned(body);
-    if (!ok) {
-        return StoreError::Damaged;
-    }
-    contents = std::move(decoded);
-    return StoreError::None;
+    packed.wipe();
+    return error;
 }
 
 StoreError StoreFormat::decode(const QByteArray& fileBytes, QByteArrayView password, PackedContents& contents)
 {
-    QByteArray body;
-    const StoreError error = open(fileBytes, password, body);
+    return decode(QByteArray(fileBytes), password, contents);
+}
+
+StoreError StoreFormat::decode(QByteArray&& fileBytes, QByteArrayView password, PackedContents& contents)
+{
+    qsizetype bodyLength = 0;
+    const StoreError error = open(fileBytes, password, bodyLength);
     if (error != StoreError::None) {
         return error;
     }
-    // The body stays as the values' buffer; a refused one is wiped here.
-    QByteArray kept = body;
-    if (!decodeBody(std::move(body), contents)) {
+    // The file's buffer stays as the values' buffer; a refused body is wiped here.
+    QByteArray kept = fileBytes;
+    if (!decodeBody(std::move(fileBytes), kHeaderSize, bodyLength, contents)) {
         wipeIfOwned(kept);
         return StoreError::Damaged;
     }

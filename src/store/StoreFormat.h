@@ -9,6 +9,7 @@
 #include <QVector>
 
 #include <cstddef>
+#include <functional>
 
 struct StoreRecord {
     QVector<Text> values; // one per field
@@ -125,12 +126,15 @@ public:
 
     // Seals the contents under the password (empty: no password) with a fresh salt and nonce.
     static bool encode(const StoreContents& contents, QByteArrayView password, QByteArray& fileBytes);
+    static bool encode(const PackedContents& contents, QByteArrayView password, QByteArray& fileBytes);
     // The whole decoder of outside bytes: header checks, key derivation, authentication, body.
     // Never reads out of bounds and never hands out unauthenticated bytes.
     static StoreError decode(const QByteArray& fileBytes, QByteArrayView password, StoreContents& contents);
-    static StoreError parseHeader(const QByteArray& fileBytes, Header& header);
     static StoreError decode(const QByteArray& fileBytes, QByteArrayView password, PackedContents& contents);
-    static bool encode(const PackedContents& contents, QByteArrayView password, QByteArray& fileBytes);
+    // As above, opening the file's own buffer in place; the contents keep it as their values' buffer.
+    static StoreError decode(QByteArray&& fileBytes, QByteArrayView password, PackedContents& contents);
+    // The clear header's checks, checksum included, as decode makes them.
+    static StoreError parseHeader(const QByteArray& fileBytes, Header& header);
     static bool decodeBody(const QByteArray& body, StoreContents& contents);
     static QByteArray encodeBody(const StoreContents& contents);
     // On success the contents take over the body's bytes.
@@ -138,6 +142,18 @@ public:
     static QByteArray encodeBody(const PackedContents& contents);
 
 private:
-    static bool seal(QByteArray& body, QByteArrayView password, QByteArray& fileBytes);
-    static StoreError open(const QByteArray& fileBytes, QByteArrayView password, QByteArray& body);
+    static qsizetype bodySize(const PackedContents& contents);
+    static void writeBody(const PackedContents& contents, char* out);
+    static StoreContents unpack(const PackedContents& packed);
+    // The body of `length` bytes at `offset` in the buffer; the contents keep the whole buffer.
+    static bool decodeBody(QByteArray buffer, qsizetype offset, qsizetype length, PackedContents& contents);
+    static bool seal(qsizetype bodySize, const std::function<void(char*)>& writeBody, QByteArrayView password,
+        QByteArray& fileBytes);
+    // Magic, version and lengths.
+    static StoreError readHeader(const QByteArray& fileBytes, Header& header);
+    // Flags and key derivation fields.
+    static StoreError checkCosts(const Header& header);
+    // Checks and opens the file in its own buffer: on success the body is the clear `bodyLength` bytes
+    // after the header.
+    static StoreError open(QByteArray& fileBytes, QByteArrayView password, qsizetype& bodyLength);
 };

@@ -280,6 +280,11 @@ private slots:
         QCOMPARE(qFromLittleEndian<quint32>(first.constData() + StoreFormat::kAlgorithmOffset),
             quint32(crypto_pwhash_ALG_ARGON2ID13));
 
+        // A file costlier than ours is judged as any other, though its checksum is checked first.
+        QCOMPARE(RecordStore::inspect(damage(first, Damage::FlipBodyByte), "pw"), StoreError::Damaged);
+        QCOMPARE(RecordStore::inspect(first, "pW"), StoreError::WrongPassword);
+        QCOMPARE(RecordStore::inspect(first, "pw"), StoreError::None);
+
         // The file opens with the cost it was made with; the next write uses the current cost
         // and a fresh salt and nonce.
         RecordStore store;
