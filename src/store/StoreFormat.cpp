@@ -7,9 +7,12 @@
 
 #include <sodium.h>
 
+#include <algorithm>
 #include <cstring>
 #include <future>
 #include <system_error>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -163,31 +166,60 @@ namespace
 
 void PackedContents::reserve(int records, qsizetype valueBytes)
 {
+    const qsizetype more = std::max(0, records - recordCount());
     m_slots.reserve(qsizetype(records) * fields.size());
     LargeBuffer::advise(m_slots.data(), std::size_t(m_slots.capacity()) * sizeof(quint64));
     m_deleted.reserve(records);
-    m_bytes.reserve(valueBytes);
+    m_bytes.reserve(m_bytes.size() + valueBytes + more * recordOverhead());
     LargeBuffer::advise(m_bytes.data(), std::size_t(m_bytes.capacity()));
 }
 
-void PackedContents::appendValue(QByteArrayView value)
+char* PackedContents::grow(qsizetype size, QByteArray& old)
 {
-    m_slots.append(value.isEmpty() ? 0 : slot(m_bytes.size(), value.size()));
-    m_bytes.append(value);
+    const qsizetype start = m_bytes.size();
+    if (start + size > m_bytes.capacity() || !m_bytes.isDetached()) {
+        // The values being appended may lie in the old buffer: it is kept until they are copied.
+        QByteArray grown;
+        grown.reserve(std::max(start + size, start + start / 2 + 4096));
+        LargeBuffer::advise(grown.data(), std::size_t(grown.capacity()));
+        grown.append(m_bytes);
+        old = std::exchange(m_bytes, std::move(grown));
+    }
+    m_bytes.resize(start + size);
+    return m_bytes.data() + start;
 }
 
 void PackedContents::appendBlank()
 {
+    QByteArray old;
+    std::memset(grow(recordOverhead(), old), 0, size_t(recordOverhead()));
+    wipeIfOwned(old);
     m_slots.resize(m_slots.size() + fields.size(), 0);
     m_deleted.append(0);
 }
 
 void PackedContents::append(const QByteArrayView* values, int count, bool deleted)
 {
-    for (qsizetype f = 0; f < fields.size(); ++f) {
-        appendValue(f < count ? cut(values[f], fields.at(f)) : QByteArrayView());
+    const qsizetype fieldCount = fields.size();
+    qsizetype size = recordOverhead();
+    for (qsizetype f = 0; f < fieldCount && f < count; ++f) {
+        size += cut(values[f], fields.at(f)).size();
+    }
+    QByteArray old;
+    char* p = grow(size, old);
+    const char* const base = m_bytes.constData();
+    *p++ = deleted ? 1 : 0;
+    for (qsizetype f = 0; f < fieldCount; ++f) {
+        const QByteArrayView v = f < count ? cut(values[f], fields.at(f)) : QByteArrayView();
+        p = put<quint16>(p, quint16(v.size()));
+        m_slots.append(v.isEmpty() ? 0 : slot(p - base, v.size()));
+        if (!v.isEmpty()) {
+            std::memcpy(p, v.data(), size_t(v.size()));
+            p += v.size();
+        }
     }
     m_deleted.append(deleted ? 1 : 0);
+    wipeIfOwned(old);
 }
 
 void PackedContents::setValue(int record, int field, QByteArrayView value)
@@ -196,6 +228,8 @@ void PackedContents::setValue(int record, int field, QByteArrayView value)
     quint64& place = m_slots[qsizetype(record) * fields.size() + field];
     const qsizetype offset = qsizetype(place >> kLengthBits);
     const qsizetype oldLength = qsizetype(place & kLengthMask);
+    // Only a value of the same length keeps the records laid out as in a body.
+    m_laidOut = m_laidOut && value.size() == oldLength;
     if (value.isEmpty()) {
         place = 0;
         m_deadBytes += oldLength;
@@ -204,34 +238,48 @@ void PackedContents::setValue(int record, int field, QByteArrayView value)
         place = slot(offset, value.size());
         m_deadBytes += oldLength - value.size();
     } else {
-        place = slot(m_bytes.size(), value.size());
-        m_bytes.append(value);
+        QByteArray old;
+        char* p = grow(value.size(), old);
+        std::memcpy(p, value.data(), size_t(value.size()));
+        place = slot(p - m_bytes.constData(), value.size());
         m_deadBytes += oldLength;
+        wipeIfOwned(old);
     }
     if (m_deadBytes > (qsizetype(1) << 20) && m_deadBytes > m_bytes.size() / 2) {
         compact();
     }
 }
 
-void PackedContents::compact()
+// Copies the records for which `keep` holds into fresh contents, laid out as in a body.
+template <typename Keep> void PackedContents::rebuild(int records, Keep keep)
 {
     PackedContents packed;
     packed.fields = fields;
-    packed.reserve(recordCount(), m_bytes.size() - m_deadBytes);
+    packed.reserve(records, m_bytes.size() - m_deadBytes);
+    std::vector<QByteArrayView> values(size_t(fields.size()));
     const int n = recordCount();
     for (int r = 0; r < n; ++r) {
-        for (int f = 0; f < fields.size(); ++f) {
-            packed.appendValue(value(r, f));
+        if (keep(r)) {
+            for (int f = 0; f < fields.size(); ++f) {
+                values[size_t(f)] = value(r, f);
+            }
+            packed.append(values.data(), int(values.size()), isDeleted(r));
         }
     }
-    packed.m_deleted = m_deleted;
     wipe();
     *this = std::move(packed);
+}
+
+void PackedContents::compact()
+{
+    rebuild(recordCount(), [](int) { return true; });
 }
 
 void PackedContents::markAllDeleted()
 {
     m_deleted.fill(1);
+    // The marks in the bytes are not rewritten: the buffer may be shared with a saved state.
+    m_laidOut = m_laidOut && recordCount() == 0;
 }
 
 void PackedContents::removeDeleted()
@@ -248,19 +296,7 @@ void PackedContents::removeDeleted()
         clear();
         return;
     }
-    PackedContents packed;
-    packed.fields = fields;
-    packed.reserve(kept, m_bytes.size() - m_deadBytes);
-    for (int r = 0; r < n; ++r) {
-        if (m_deleted.at(r) == 0) {
-            for (int f = 0; f < fields.size(); ++f) {
-                packed.appendValue(value(r, f));
-            }
-            packed.m_deleted.append(0);
-        }
-    }
-    wipe();
-    *this = std::move(packed);
+    rebuild(kept, [this](int r) { return m_deleted.at(r) == 0; });
 }
 
 void PackedContents::clear()
@@ -270,6 +306,8 @@ void PackedContents::clear()
     m_slots = QVector<quint64>();
     m_deleted = QVector<quint8>();
     m_deadBytes = 0;
+    m_recordsBegin = 0;
+    m_laidOut = true;
 }
 
 void PackedContents::wipe()
@@ -358,10 +396,14 @@ QByteArray StoreFormat::encodeBody(const StoreContents& contents)
 
 qsizetype StoreFormat::bodySize(const PackedContents& contents)
 {
-    qsizetype size = 2 + 4 + qsizetype(contents.recordCount()) * (1 + 2 * contents.fieldCount());
+    qsizetype size = 2 + 4;
     for (const FieldDescription& f : contents.fields) {
         size += 1 + f.name.size() + 2 + 2;
     }
+    if (contents.m_laidOut) {
+        return size + contents.m_bytes.size() - contents.m_recordsBegin;
+    }
+    size += qsizetype(contents.recordCount()) * contents.recordOverhead();
     for (const quint64 slot : contents.m_slots) {
         size += qsizetype(slot & PackedContents::kLengthMask);
     }
@@ -381,6 +423,13 @@ void StoreFormat::writeBody(const PackedContents& contents, char* p)
         p = put<quint16>(p, quint16(f.maxLength));
     }
     p = put<quint32>(p, quint32(n));
+    if (contents.m_laidOut) {
+        const qsizetype size = contents.m_bytes.size() - contents.m_recordsBegin;
+        if (size > 0) {
+            std::memcpy(p, contents.m_bytes.constData() + contents.m_recordsBegin, size_t(size));
+        }
+        return;
+    }
     for (int r = 0; r < n; ++r) {
         p = put<quint8>(p, contents.isDeleted(r) ? 1 : 0);
         for (int f = 0; f < fieldCount; ++f) {
@@ -456,7 +505,8 @@ bool StoreFormat::decodeBody(QByteArray buffer, qsizetype offset, qsizetype leng
     // Slots count from the start of the buffer: the values stay where they were decoded.
     const char* const begin = buffer.constData();
     const char* const end = begin + offset + length;
-    const char* p = begin + offset + in.position();
+    const qsizetype recordsBegin = offset + in.position();
+    const char* p = begin + recordsBegin;
     quint64* slot = decoded.m_slots.data();
     const quint16* const firstMax = maxLengths.constData();
     const quint16* const lastMax = firstMax + maxLengths.size();
@@ -482,7 +532,10 @@ bool StoreFormat::decodeBody(QByteArray buffer, qsizetype offset, qsizetype leng
         return false;
     }
     decoded.fields = std::move(fields);
+    // The records stay laid out as in the body; what follows them (a seal's tag) is dropped.
+    decoded.m_recordsBegin = recordsBegin;
     decoded.m_bytes = std::move(buffer);
+    decoded.m_bytes.truncate(offset + length);
     contents = std::move(decoded);
     return true;
 }

@@ -22,9 +22,9 @@ struct StoreContents {
 };
 
 // The same contents with every value in one buffer: a slot per value gives its place and length, so a
-// store of many records costs a few allocations, not one per value. A value that does not fit where it
-// was is appended, leaving dead bytes that are dropped once they outweigh the live ones. Copies share
-// their buffers until one of them changes.
+// store of many records costs a few allocations, not one per value. Records are appended in the
+// body's own layout. A value that does not fit where it was is appended, leaving dead bytes that are
+// dropped once they outweigh the live ones. Copies share their buffers until one of them changes.
 class PackedContents
 {
 public:
@@ -39,6 +39,7 @@ public:
     }
     bool isDeleted(int record) const { return m_deleted.at(record) != 0; }
 
+    // Room for `records` records in all and `valueBytes` more bytes of values.
     void reserve(int records, qsizetype valueBytes);
     // Appends a record of empty values.
     void appendBlank();
@@ -62,13 +63,22 @@ private:
     {
         return (quint64(offset) << kLengthBits) | quint64(length);
     }
-    void appendValue(QByteArrayView value);
+    // A record's mark and length prefixes, as in a body.
+    qsizetype recordOverhead() const { return 1 + 2 * fields.size(); }
+    // Makes room for `size` more bytes at the end and returns where they start. A buffer that had to
+    // move is handed back in `old`, for the caller to wipe once it has copied what it needs from it.
+    char* grow(qsizetype size, QByteArray& old);
+    template <typename Keep> void rebuild(int records, Keep keep);
     void compact();
 
+    // From m_recordsBegin on, while m_laidOut holds, the records are laid out exactly as in a body
+    // (mark, then length and bytes of each value), so that encoding copies them in one piece.
     QByteArray m_bytes;
     QVector<quint64> m_slots; // offset << 16 | length, fieldCount() per record
     QVector<quint8> m_deleted; // one per record
     qsizetype m_deadBytes = 0;
+    qsizetype m_recordsBegin = 0;
+    bool m_laidOut = true;
 };
 
 // The bytes of a store file. All integers are little endian.

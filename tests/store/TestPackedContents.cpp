@@ -236,6 +236,93 @@ private slots:
         QCOMPARE(StoreFormat::encodeBody(p), StoreFormat::encodeBody(StoreContents { model.fields, {} }));
     }
 
+    void everyChangeKeepsTheBody_data()
+    {
+        QTest::addColumn<QByteArray>("steps");
+        // Starting from a decoded body (d) or empty contents, each letter one change:
+        // a append, b blank record, s same-length write, w shorter write, l longer write, e empty write,
+        // m mark all deleted, p purge, k copy taken before the next change, c clear.
+        QTest::newRow("decoded, then appended") << QByteArray("daab");
+        QTest::newRow("decoded, same-length write, append") << QByteArray("dsa");
+        QTest::newRow("decoded, shorter write, append") << QByteArray("dwa");
+        QTest::newRow("decoded, longer write, append") << QByteArray("dla");
+        QTest::newRow("decoded, emptied value") << QByteArray("dea");
+        QTest::newRow("decoded, marked, appended, purged") << QByteArray("dmap");
+        QTest::newRow("decoded, copy shared while appending") << QByteArray("dkaka");
+        QTest::newRow("appended, cleared, appended") << QByteArray("aacab");
+        QTest::newRow("marked and purged, then appended") << QByteArray("aampa");
+        QTest::newRow("blank records only") << QByteArray("bbb");
+    }
+
+    // Records are kept in the body's layout while changes allow: the bytes written after every change
+    // are those of plain contents changed the same way.
+    void everyChangeKeepsTheBody()
+    {
+        QFETCH(QByteArray, steps);
+        StoreContents model;
+        model.fields = { field("a", 6), field(Gbk::encode(QStringLiteral("密码")), 6) };
+        PackedContents p;
+        p.fields = model.fields;
+        PackedContents copy;
+        StoreContents copyModel;
+        int round = 0;
+        for (const char step : steps) {
+            ++round;
+            const Text value = Text::number(round * 1111);
+            switch (step) {
+            case 'd':
+                model.records = { record({ "ab", "cde" }), record({ "", "x" }, true), record({ "fgh", "" }) };
+                QVERIFY(StoreFormat::decodeBody(StoreFormat::encodeBody(model), p));
+                break;
+            case 'a': {
+                const QByteArrayView views[] = { value, "z" };
+                p.append(views, 2);
+                model.records.append(record({ value, "z" }));
+                break;
+            }
+            case 'b':
+                p.appendBlank();
+                model.records.append(record({ "", "" }));
+                break;
+            case 's':
+            case 'w':
+            case 'l':
+            case 'e': {
+                const Text old = model.records.at(0).values.at(0);
+                const Text written = step == 's' ? Text(old.size(), 'S')
+                    : step == 'w'                ? old.left(1)
+                    : step == 'l'                ? old + "LL"
+                                                 : Text();
+                p.setValue(0, 0, written);
+                model.records[0].values[0] = written;
+                break;
+            }
+            case 'm':
+                p.markAllDeleted();
+                for (StoreRecord& r : model.records) {
+                    r.deleted = true;
+                }
+                break;
+            case 'p':
+                p.removeDeleted();
+                model.records.removeIf([](const StoreRecord& r) { return r.deleted; });
+                break;
+            case 'k':
+                copy = p;
+                copyModel = model;
+                break;
+            case 'c':
+                p.clear();
+                model.records.clear();
+                break;
+            }
+            QCOMPARE(StoreFormat::encodeBody(p), StoreFormat::encodeBody(model));
+            QString difference;
+            QVERIFY2(sameContents(p, model, &difference), qPrintable(difference));
+        }
+        QCOMPARE(StoreFormat::encodeBody(copy), StoreFormat::encodeBody(copyModel));
+    }
+
     // A value given from the store's own bytes may be written back into it.
     void writingItsOwnBytes()
     {
