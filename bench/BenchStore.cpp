@@ -1,6 +1,6 @@
 // Speed of the record store on 100,000 records of eight fields (about 10 MB of text): the body's
 // encoding and decoding against a plain copy of its bytes, and a whole save and open through the
-// store's API at the cheapest key derivation, so that the per-record work shows.
+// store's API, as the book does them, without a password, so that the per-record work shows.
 #include "store/RecordStore.h"
 #include "store/StoreFormat.h"
 
@@ -67,10 +67,20 @@ namespace
     }
     BENCHMARK(copyBody)->Unit(benchmark::kMillisecond);
 
+    const PackedContents& packedContents()
+    {
+        static const PackedContents result = [] {
+            PackedContents p;
+            StoreFormat::decodeBody(QByteArray(body().constData(), body().size()), p);
+            return p;
+        }();
+        return result;
+    }
+
     void encodeBody(benchmark::State& state)
     {
         for (auto _ : state) {
-            const QByteArray bytes = StoreFormat::encodeBody(contents());
+            const QByteArray bytes = StoreFormat::encodeBody(packedContents());
             benchmark::DoNotOptimize(bytes.constData());
         }
         setBytes(state);
@@ -80,33 +90,35 @@ namespace
     void decodeBody(benchmark::State& state)
     {
         for (auto _ : state) {
-            StoreContents decoded;
+            PackedContents decoded;
             if (!StoreFormat::decodeBody(body(), decoded)) {
                 state.SkipWithError("decode failed");
             }
-            benchmark::DoNotOptimize(decoded.records.size());
+            benchmark::DoNotOptimize(decoded.recordCount());
         }
         setBytes(state);
     }
     BENCHMARK(decodeBody)->Unit(benchmark::kMillisecond);
 
-    // Every record of the bench contents, field by field, as the book's save writes them.
-    bool writeRecords(RecordStore& store, const QVector<FieldDescription>& list)
+    // Every record of the bench contents, one record at a time, as the book's save writes them.
+    bool writeRecords(RecordStore& store)
     {
-        bool ok = true;
+        store.reserveRecords(records, body().size());
+        QByteArrayView values[8];
         for (const StoreRecord& r : contents().records) {
-            ok = ok && store.addBlankRecord();
-            for (int f = 0; ok && f < 8; ++f) {
-                ok = store.writeField(list[f].name, r.values[f]);
+            for (int f = 0; f < 8; ++f) {
+                values[f] = r.values[f];
+            }
+            if (!store.appendRecord(values)) {
+                return false;
             }
         }
-        return ok;
+        return true;
     }
 
-    // A book's save: every record written field by field in one transaction, then the store closed.
+    // A book's save: every record appended in one transaction, then the store closed.
     void saveThroughApi(benchmark::State& state)
     {
-        RecordStore::setKdfCost(crypto_pwhash_OPSLIMIT_MIN, crypto_pwhash_MEMLIMIT_MIN);
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("bench.edb"));
         RecordStore store;
@@ -118,7 +130,7 @@ namespace
         for (auto _ : state) {
             bool ok = store.openStore(path, QByteArray()) && store.beginTransaction() && store.deleteAllRecords()
                 && store.purgeDeleted();
-            ok = ok && writeRecords(store, list);
+            ok = ok && writeRecords(store);
             ok = ok && store.commitTransaction();
             store.closeStore();
             if (!ok) {
@@ -129,7 +141,7 @@ namespace
     }
     BENCHMARK(saveThroughApi)->Unit(benchmark::kMillisecond);
 
-    // A book's load: open, then every field read record by record.
+    // A book's load: open, then every field viewed record by record.
     void loadThroughApi(benchmark::State& state)
     {
         QTemporaryDir dir;
@@ -137,7 +149,7 @@ namespace
         RecordStore store;
         const QVector<FieldDescription> list = fields();
         bool ok = store.createStore(path, list) && store.openStore(path, QByteArray()) && store.beginTransaction();
-        ok = ok && writeRecords(store, list);
+        ok = ok && writeRecords(store);
         ok = ok && store.commitTransaction();
         store.closeStore();
         if (!ok) {
@@ -152,7 +164,7 @@ namespace
             const int n = store.recordCount();
             for (int k = 0; k < n; ++k) {
                 for (int f = 1; f <= 8; ++f) {
-                    total += store.readField(f).size();
+                    total += store.readFieldView(f).size();
                 }
                 store.skipRecord();
             }
