@@ -2,6 +2,8 @@
 // main() does (transition off, notices answered at once); "bare" shows a plain widget of the same size.
 // Either prints "idle" from a zero-timer once its window is shown, then quits.
 #include "app/AppState.h"
+#include "app/ProcessHardening.h"
+#include "app/StartupHeap.h"
 #include "app/WindowManager.h"
 #include "text/RunDirectory.h"
 
@@ -10,13 +12,19 @@
 #include <QWidget>
 
 #include <cstdio>
+#include <cstring>
 
 int main(int argc, char** argv)
 {
+    const bool login = argc >= 3 && std::strcmp(argv[1], "login") == 0;
+    if (login) {
+        // What main() does before the application object.
+        ProcessHardening::apply();
+        StartupHeap::reserve();
+    }
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     const QStringList args = QCoreApplication::arguments();
-    const bool login = args.size() >= 3 && args.at(1) == QStringLiteral("login");
 
     QWidget bare;
     if (login) {

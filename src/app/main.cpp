@@ -1,6 +1,7 @@
 #include "app/AppState.h"
 #include "app/ProcessHardening.h"
 #include "app/ProductionServices.h"
+#include "app/StartupHeap.h"
 #include "app/WindowManager.h"
 
 #include <QApplication>
@@ -8,6 +9,7 @@
 int main(int argc, char** argv)
 {
     ProcessHardening::apply();
+    StartupHeap::reserve();
     QApplication app(argc, argv);
     // The program ends when its last window is destroyed; a hidden window still counts.
     QApplication::setQuitOnLastWindowClosed(false);
