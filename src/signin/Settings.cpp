@@ -1,31 +1,18 @@
 #include "signin/Settings.h"
 
 #include "signin/ProfileFile.h"
-#include "text/Gbk.h"
 #include "text/RunDirectory.h"
 
 namespace
 {
-    // Each entry lives in a section of the same name as its key.
-    Text rememberName()
-    {
-        return Gbk::encode(QStringLiteral("是否保存"));
-    }
-
-    Text accountName()
-    {
-        return Gbk::encode(QStringLiteral("账号"));
-    }
-
-    Text yes()
-    {
-        return Gbk::encode(QStringLiteral("是"));
-    }
-
-    Text no()
-    {
-        return Gbk::encode(QStringLiteral("否"));
-    }
+    // The names and values are GBK bytes written out, so that reading the settings at start-up loads no
+    // converter. Each entry lives in a section of the same name as its key.
+    const Text rememberName = "\xca\xc7\xb7\xf1\xb1\xa3\xb4\xe6"; // 是否保存
+    const Text accountName = "\xd5\xcb\xba\xc5"; // 账号
+    const Text yes = "\xca\xc7"; // 是
+    const Text no = "\xb7\xf1"; // 否
+    const Text storageSection = "\xb4\xe6\xb4\xa2"; // 存储
+    const Text directoryPasswordKey = "\xc4\xbf\xc2\xbc\xbf\xda\xc1\xee"; // 目录口令
 } // namespace
 
 QString Settings::fileName()
@@ -41,23 +28,22 @@ QString Settings::path()
 Settings::RememberedAccount Settings::readRememberedAccount(const QString& iniPath)
 {
     RememberedAccount remembered;
-    remembered.remember = ProfileFile::readKey(iniPath, rememberName(), rememberName()) == yes();
+    remembered.remember = ProfileFile::readKey(iniPath, rememberName, rememberName) == yes;
     if (remembered.remember)
-        remembered.account = ProfileFile::readKey(iniPath, accountName(), accountName());
+        remembered.account = ProfileFile::readKey(iniPath, accountName, accountName);
     return remembered;
 }
 
 bool Settings::writeRememberedAccount(const QString& iniPath, bool remember, const Text& account, QString* errorString)
 {
-    if (!ProfileFile::writeKey(iniPath, rememberName(), rememberName(), remember ? yes() : no(), errorString))
+    if (!ProfileFile::writeKey(iniPath, rememberName, rememberName, remember ? yes : no, errorString))
         return false;
-    return !remember || ProfileFile::writeKey(iniPath, accountName(), accountName(), account, errorString);
+    return !remember || ProfileFile::writeKey(iniPath, accountName, accountName, account, errorString);
 }
 
 Text Settings::directoryPassword(const QString& iniPath)
 {
-    const Text value
-        = ProfileFile::readKey(iniPath, Gbk::encode(QStringLiteral("存储")), Gbk::encode(QStringLiteral("目录口令")));
+    const Text value = ProfileFile::readKey(iniPath, storageSection, directoryPasswordKey);
     return value.isEmpty() ? defaultDirectoryPassword() : value;
 }
 

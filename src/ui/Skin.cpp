@@ -6,6 +6,7 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPixmapCache>
 #include <QPushButton>
 #include <QWidget>
 
@@ -76,39 +77,54 @@ void Skin::applyTo(QWidget* window)
     }
 }
 
+namespace
+{
+    QPixmap drawIcon()
+    {
+        QImage image(109, 128, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter p(&image);
+        p.setRenderHint(QPainter::Antialiasing);
+
+        // A closed book with a key on its cover.
+        QLinearGradient cover(0, 0, 109, 128);
+        cover.setColorAt(0, QColor(0x3f, 0x78, 0xb8));
+        cover.setColorAt(1, QColor(0x1f, 0x46, 0x78));
+        p.setPen(QPen(QColor(0x17, 0x2f, 0x52), 3));
+        p.setBrush(QColor(0xf2, 0xee, 0xe2));
+        p.drawRoundedRect(QRectF(16, 10, 86, 112), 6, 6);
+        p.setBrush(cover);
+        p.drawRoundedRect(QRectF(6, 4, 86, 112), 6, 6);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(0x17, 0x2f, 0x52));
+        p.drawRect(QRectF(6, 4, 12, 112));
+
+        p.setBrush(QColor(0xf5, 0xc5, 0x42));
+        p.setPen(QPen(QColor(0x8a, 0x62, 0x0c), 2));
+        p.drawEllipse(QPointF(54, 40), 16, 16);
+        QPainterPath shaft;
+        shaft.addRect(QRectF(50, 54, 8, 50));
+        shaft.addRect(QRectF(58, 82, 12, 7));
+        shaft.addRect(QRectF(58, 95, 9, 7));
+        p.drawPath(shaft.simplified());
+        p.setBrush(QColor(0x1f, 0x46, 0x78));
+        p.setPen(Qt::NoPen);
+        p.drawEllipse(QPointF(54, 36), 5, 5);
+        p.end();
+        return QPixmap::fromImage(std::move(image));
+    }
+} // namespace
+
 QPixmap Skin::iconImage()
 {
-    QImage image(109, 128, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    QPainter p(&image);
-    p.setRenderHint(QPainter::Antialiasing);
-
-    // A closed book with a key on its cover.
-    QLinearGradient cover(0, 0, 109, 128);
-    cover.setColorAt(0, QColor(0x3f, 0x78, 0xb8));
-    cover.setColorAt(1, QColor(0x1f, 0x46, 0x78));
-    p.setPen(QPen(QColor(0x17, 0x2f, 0x52), 3));
-    p.setBrush(QColor(0xf2, 0xee, 0xe2));
-    p.drawRoundedRect(QRectF(16, 10, 86, 112), 6, 6);
-    p.setBrush(cover);
-    p.drawRoundedRect(QRectF(6, 4, 86, 112), 6, 6);
-    p.setPen(Qt::NoPen);
-    p.setBrush(QColor(0x17, 0x2f, 0x52));
-    p.drawRect(QRectF(6, 4, 12, 112));
-
-    p.setBrush(QColor(0xf5, 0xc5, 0x42));
-    p.setPen(QPen(QColor(0x8a, 0x62, 0x0c), 2));
-    p.drawEllipse(QPointF(54, 40), 16, 16);
-    QPainterPath shaft;
-    shaft.addRect(QRectF(50, 54, 8, 50));
-    shaft.addRect(QRectF(58, 82, 12, 7));
-    shaft.addRect(QRectF(58, 95, 9, 7));
-    p.drawPath(shaft.simplified());
-    p.setBrush(QColor(0x1f, 0x46, 0x78));
-    p.setPen(Qt::NoPen);
-    p.drawEllipse(QPointF(54, 36), 5, 5);
-    p.end();
-    return QPixmap::fromImage(image);
+    // Every window shows it twice, in its title bar and as its window icon: drawn once.
+    const QString key = QStringLiteral("Skin::iconImage");
+    QPixmap pixmap;
+    if (!QPixmapCache::find(key, &pixmap)) {
+        pixmap = drawIcon();
+        QPixmapCache::insert(key, pixmap);
+    }
+    return pixmap;
 }
 
 QIcon Skin::windowIcon()
