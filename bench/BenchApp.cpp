@@ -6,6 +6,7 @@
 // load opens it (one): those constants, measured as the same commands on an empty book, are reported
 // apart and taken out of the commands' times.
 #include "app/AppState.h"
+#include "app/StartupHeap.h"
 #include "app/WindowManager.h"
 #include "book/RecordBook.h"
 #include "book/RecordBookWindow.h"
@@ -265,6 +266,8 @@ namespace
 
 int main(int argc, char** argv)
 {
+    // The commands run in a heap set up as main() sets it up.
+    StartupHeap::reserve();
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     const QStringList args = QCoreApplication::arguments();
@@ -356,7 +359,8 @@ int main(int argc, char** argv)
     {
         QList<double> saves;
         QList<double> loads;
-        for (int i = 0; i < kRepetitions; ++i) {
+        // Twice the repetitions: the key derivations swing more than the commands' own work.
+        for (int i = 0; i < 2 * kRepetitions; ++i) {
             RecordBookWindow* book = openBook();
             click(book, "选择框EX1显示密码");
             saves.append(timed([book] { click(book, "按钮EX1保存"); }));
