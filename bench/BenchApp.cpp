@@ -356,6 +356,8 @@ int main(int argc, char** argv)
     // The commands' figures below are their times less these.
     double saveConstant = 0;
     double loadConstant = 0;
+    // Half the spread of each constant's samples: a figure less its constant is only known to about this.
+    QMap<QString, double> uncertainty;
     {
         QList<double> saves;
         QList<double> loads;
@@ -370,6 +372,12 @@ int main(int argc, char** argv)
         }
         saveConstant = median(saves);
         loadConstant = median(loads);
+        const auto halfSpread = [](const QList<double>& samples) {
+            const auto [low, high] = std::minmax_element(samples.begin(), samples.end());
+            return (*high - *low) / 2;
+        };
+        uncertainty[QStringLiteral("save (less empty save)")] = halfSpread(saves);
+        uncertainty[QStringLiteral("load (less empty load)")] = halfSpread(loads);
         printRow(QStringLiteral("save, empty book (constant: 2 KDF, file writes)"), ms(saveConstant),
             QStringLiteral("-"), QStringLiteral("-"), QStringLiteral("-"), QStringLiteral("-"), QStringLiteral("info"));
         printRow(QStringLiteral("load, empty book (constant: 1 KDF, file read)"), ms(loadConstant), QStringLiteral("-"),
@@ -473,14 +481,21 @@ int main(int argc, char** argv)
         }
     }
 
-    // Growth from 10,000 to 100,000 rows: ten times the rows may cost about ten times the time.
+    // Growth from 10,000 to 100,000 rows: ten times the rows may cost about ten times the time. A figure
+    // less a constant is no measure of growth while the smaller one lies within the constant's swing.
     for (const QString& command : commands) {
         const double small = results[10000][command];
         const double large = results[kLargest][command];
         const double growth = small > 0 ? large / small : 0;
+        const bool measurable = small > uncertainty.value(command, 0);
         printRow(QStringLiteral("growth 10,000 -> 100,000 rows, %1").arg(command), ms(large),
-            QStringLiteral("10,000 rows"), ms(small), QString::number(growth, 'f', 1) + QStringLiteral("x"),
-            QStringLiteral("<= 15x (linear)"), growth <= 15 ? QStringLiteral("pass") : QStringLiteral("FAIL"));
+            QStringLiteral("10,000 rows"), ms(small),
+            measurable ? QString::number(growth, 'f', 1) + QStringLiteral("x")
+                       : QStringLiteral("within +-%1").arg(ms(uncertainty.value(command))),
+            QStringLiteral("<= 15x (linear)"),
+            !measurable        ? QStringLiteral("info")
+                : growth <= 15 ? QStringLiteral("pass")
+                               : QStringLiteral("FAIL"));
     }
 
     // Peak memory, in a child process whose high-water mark covers only the import of the largest book.
