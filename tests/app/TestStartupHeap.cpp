@@ -12,6 +12,14 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+#define TAVRINEL_OWN_ALLOCATOR 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(memory_sanitizer) || __has_feature(thread_sanitizer)
+#define TAVRINEL_OWN_ALLOCATOR 1
+#endif
+#endif
+
 namespace
 {
     struct Mapping {
@@ -83,8 +91,8 @@ class TestStartupHeap : public QObject
 private slots:
     void init()
     {
-#if !defined(Q_OS_LINUX) || !defined(__GLIBC__) || defined(__SANITIZE_ADDRESS__)
-        QSKIP("the reserve is made in the C library's own heap on Linux");
+#if !defined(Q_OS_LINUX) || !defined(__GLIBC__) || defined(TAVRINEL_OWN_ALLOCATOR)
+        QSKIP("the reserve is made in the C library's own heap on Linux; a sanitizer brings its own allocator");
 #endif
     }
 
