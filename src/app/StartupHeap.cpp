@@ -26,16 +26,20 @@ void StartupHeap::reserve()
         return;
     }
     // One block of the whole reserve grows the heap; only its far end is written, the header of what is left
-    // on top. Freed, it joins the top, and the heap keeps it (trimming starts at twice the reserve).
+    // on top. Freed, it joins the top, and the heap keeps it (trimming starts far above the reserve).
     mallopt(M_MMAP_THRESHOLD, 2 * reserveBytes);
-    mallopt(M_TRIM_THRESHOLD, 2 * reserveBytes);
+    // Setting a threshold ends the C library's own tuning of both, which would have kept the buffers of a
+    // big book (a store file, an exchange text: ten megabytes and more) in the heap for reuse. Freed memory
+    // of that order therefore stays in the heap too, rather than being faulted in afresh by the next command.
+    mallopt(M_TRIM_THRESHOLD, 128 << 20);
     void* volatile block = std::malloc(reserveBytes);
     std::free(block);
     const auto end = reinterpret_cast<std::uintptr_t>(sbrk(0));
     if (end > from) {
         madvise(reinterpret_cast<void*>(from), end - from, MADV_HUGEPAGE);
     }
-    // A font face's tables or a window's picture would otherwise each get a mapping of fresh small pages.
-    mallopt(M_MMAP_THRESHOLD, 4 << 20);
+    // A font face's tables or a window's picture would otherwise each get a mapping of fresh small pages;
+    // 32 MiB is the most the library's own tuning would have raised the threshold to.
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
 #endif
 }

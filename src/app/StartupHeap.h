@@ -5,7 +5,7 @@
 class StartupHeap
 {
 public:
-    // Grows the heap once by a reserve and asks for huge pages over it; blocks of up to a few megabytes then
+    // Grows the heap once by a reserve and asks for huge pages over it; blocks of up to 32 MiB then
     // come from the heap rather than from mappings of their own. Call first thing in main().
     static void reserve();
 };
