@@ -89,6 +89,21 @@ namespace
     }
     BENCHMARK(splitViews)->Unit(benchmark::kMillisecond);
 
+    // What the import does: the separators found one by one, with no list of items.
+    void scanSeparators(benchmark::State& state)
+    {
+        const Text& text = builtText();
+        for (auto _ : state) {
+            ExchangeFormat::SeparatorScanner separators(text.constData(), text.constData() + text.size());
+            qsizetype count = 0;
+            while (separators.next())
+                ++count;
+            benchmark::DoNotOptimize(count);
+        }
+        setBytes(state);
+    }
+    BENCHMARK(scanSeparators)->Unit(benchmark::kMillisecond);
+
     void split(benchmark::State& state)
     {
         const Text& text = builtText();

@@ -10,6 +10,20 @@
 
 #include <charconv>
 
+namespace
+{
+    // How far ahead a loop over many texts fetches their bytes, to keep several memory reads in flight.
+    constexpr qsizetype PrefetchTexts = 8;
+
+    // Fetches a text's bytes and the bookkeeping in front of them (its header, the allocator's).
+    void prefetchText(const Text& text)
+    {
+        const quintptr data = reinterpret_cast<quintptr>(text.constData());
+        __builtin_prefetch(reinterpret_cast<const void*>(data - 24));
+        __builtin_prefetch(text.constData());
+    }
+} // namespace
+
 Text RecordBook::passwordMask()
 {
     return QByteArrayLiteral("***********");
@@ -62,23 +76,44 @@ int RecordBook::appendRecordViews(
 
 void RecordBook::deleteSelectedRecords(RecordTableModel& table, QList<Text>& hiddenPasswords)
 {
-    table.removeSelectedRows();
-    const int n = table.recordRowCount();
-    char number[16];
-    for (int i = 1; i <= n; ++i) {
-        const auto printed = std::to_chars(number, number + sizeof number, i);
-        const QByteArrayView text(number, printed.ptr - number);
-        if (table.cellView(i, NumberColumn) != text) {
-            // The cell copies the bytes: a raw view of the buffer is enough.
-            table.setCellText(i, NumberColumn, Text::fromRawData(text.data(), text.size()), true);
+    // The list ends up as the password column of the rows that stay. Its items for those rows move up
+    // with them first, so that a list in step with the table needs no new text: only items that differ
+    // from their cell are replaced.
+    const qsizetype listed = std::min<qsizetype>(hiddenPasswords.size(), table.recordRowCount());
+    qsizetype kept = 0;
+    for (qsizetype i = 0; i < listed; ++i) {
+        if (!table.isRowSelected(static_cast<int>(i) + 1)) {
+            if (kept != i) {
+                hiddenPasswords[kept].swap(hiddenPasswords[i]);
+            }
+            ++kept;
         }
     }
+    table.removeSelectedRows();
+    const int n = table.recordRowCount();
+    table.numberRows(NumberColumn);
     table.notifyColumnChanged(NumberColumn);
-    hiddenPasswords.clear();
-    hiddenPasswords.reserve(n);
-    for (int j = 1; j <= n; ++j) {
-        hiddenPasswords.append(table.cellText(j, PasswordColumn));
+    // Items' texts lie apart in memory: each loop fetches those a few items ahead.
+    const qsizetype listSize = hiddenPasswords.size();
+    Text* items = hiddenPasswords.data();
+    for (qsizetype i = n; i < listSize; ++i) {
+        if (i + PrefetchTexts < listSize) {
+            prefetchText(items[i + PrefetchTexts]);
+        }
+        items[i] = Text();
     }
+    hiddenPasswords.resize(n);
+    items = hiddenPasswords.data();
+    table.forEachRow(1, n, [items, n](int row, const RecordTableModel::RowViews& cells) {
+        if (row - 1 + PrefetchTexts < n) {
+            prefetchText(items[row - 1 + PrefetchTexts]);
+        }
+        Text& item = items[row - 1];
+        const QByteArrayView password = cells[PasswordColumn - 1];
+        if (item != password) {
+            item = password.toByteArray();
+        }
+    });
 }
 
 void RecordBook::setPasswordHiding(RecordTableModel& table, QList<Text>& hiddenPasswords, bool hiding)

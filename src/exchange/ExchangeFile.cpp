@@ -8,30 +8,96 @@
 #include <QSaveFile>
 
 #include <climits>
+#include <cstring>
+
+#if defined(Q_OS_LINUX)
+#include <fcntl.h>
+#endif
 
 namespace
 {
-    // Bytes of the exchange file read and split at a time on import.
-    constexpr qsizetype kSliceBytes = qsizetype(1) << 20;
-    // Rows built and written at a time on export.
-    constexpr int kExportBlockRows = 4096;
+    // Bytes of the exchange file read and split at a time on import; the buffer is reused throughout.
+    constexpr qsizetype kSliceBytes = qsizetype(256) << 10;
+    // Bytes of rows built and written at a time on export, in one buffer reused for every block.
+    constexpr qsizetype kExportBlockBytes = qsizetype(64) << 10;
+    // Written bytes handed to the disk early on export, so that the final sync has little left to wait for.
+    constexpr qint64 kWritebackBytes = qint64(1) << 20;
+    // Bytes an item of the export may be copied in, reading and writing past its end.
+    constexpr qsizetype kCopyStep = 32;
+    // Room added to the row count estimated from the first slice: reserved room that is never
+    // filled is never touched, so costs no memory, while a low estimate would move every row.
+    constexpr qsizetype kEstimateMarginDivisor = 16;
+
+    // Writes a cell and its separator at `out`, which has kCopyStep bytes to spare. A row's cells lie
+    // back to back in one buffer ending in a zero byte, `rowEnd` past it: a short cell far enough from
+    // the end is copied in one fixed-size step that may read into the next cells, with no branching
+    // on its length.
+    char* writeCell(char* out, QByteArrayView cell, const char* rowEnd)
+    {
+        if (cell.size() <= kCopyStep && rowEnd - cell.data() >= kCopyStep) {
+            std::memcpy(out, cell.data(), kCopyStep);
+            out[cell.size()] = '-';
+            out[cell.size() + 1] = '-';
+            return out + cell.size() + 2;
+        }
+        return ExchangeFormat::writeItem(out, cell);
+    }
 } // namespace
 
 bool ExchangeFile::exportTable(const QString& path, const RecordTableModel& table, QString* error)
 {
-    // Built and written a block of rows at a time: the whole text is never held, and the cells are lent
-    // to the builder in place. QSaveFile still replaces the file only once every block is written.
+    // Rows are written a block at a time straight from the cells in place: the whole text is never
+    // held. QSaveFile still replaces the file only once every block is written.
     QSaveFile file(path);
     bool ok = file.open(QIODevice::WriteOnly);
     const int rows = table.recordRowCount();
-    for (int first = 0; ok && first < rows; first += kExportBlockRows) {
-        const int count = qMin(kExportBlockRows, rows - first);
-        const Text text = ExchangeFormat::build(count, [&table, first](int row, int item) {
-            const QByteArrayView cell = table.cellView(first + row + 1, item + 2);
-            return Text::fromRawData(cell.data(), cell.size());
-        });
-        ok = file.write(text) == text.size();
-    }
+    Text block(kExportBlockBytes + kCopyStep, Qt::Uninitialized);
+    char* const start = block.data();
+    char* p = start;
+    qint64 written = 0;
+    qint64 handedToDisk = 0;
+    const auto flush = [&] {
+        ok = ok && file.write(start, p - start) == p - start;
+        written += p - start;
+        p = start;
+#if defined(Q_OS_LINUX)
+        // The disk starts on what is written while the next blocks are built, so that the commit's
+        // sync, which still waits for every byte, finds little left to write.
+        if (ok && written - handedToDisk >= kWritebackBytes) {
+            ::sync_file_range(file.handle(), handedToDisk, written - handedToDisk, SYNC_FILE_RANGE_WRITE);
+            handedToDisk = written;
+        }
+#endif
+    };
+    table.forEachRow(1, rows, [&](int, const RecordTableModel::RowViews& cells) {
+        if (!ok) {
+            return;
+        }
+        // Item i is column i + 2, the cell at index i + 1.
+        const auto itemCell = [&cells](int item) { return cells[static_cast<size_t>(item) + 1]; };
+        qsizetype bytes = 0;
+        for (int item = 0; item < ExchangeFormat::itemsPerRow; ++item) {
+            bytes += itemCell(item).size() + 2;
+        }
+        if (bytes > kExportBlockBytes - (p - start)) {
+            flush();
+        }
+        if (bytes > kExportBlockBytes) {
+            // A row larger than the block goes out item by item.
+            for (int item = 0; ok && item < ExchangeFormat::itemsPerRow; ++item) {
+                const QByteArrayView cell = itemCell(item);
+                ok = file.write(cell.data(), cell.size()) == cell.size() && file.write("--", 2) == 2;
+                written += cell.size() + 2;
+            }
+            return;
+        }
+        const QByteArrayView last = cells.back();
+        const char* const rowEnd = last.data() + last.size() + 1;
+        for (int item = 0; item < ExchangeFormat::itemsPerRow; ++item) {
+            p = writeCell(p, itemCell(item), rowEnd);
+        }
+    });
+    flush();
     if (!ok || !file.commit()) {
         if (error) {
             *error = file.errorString();
@@ -45,15 +111,17 @@ bool ExchangeFile::importInto(
     const QString& path, RecordTableModel& table, QList<Text>& hiddenPasswords, bool hiding, QString* error)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    // Unbuffered: every read is large and goes straight into the slice buffer.
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
         if (error) {
             *error = file.errorString();
         }
         return false;
     }
-    // The file is read and split a slice at a time, so that neither its whole text nor the list of all
-    // its items is ever held. A scan that starts at an item's first byte goes on exactly as the scan
-    // of the whole text would; only a slice's last item may be cut short, so it waits for the next.
+    // The file is read a slice at a time into one buffer, and its rows are appended as the scan finds
+    // them, so that neither its whole text nor a list of its items is ever held. A scan that starts at
+    // an item's first byte goes on exactly as the scan of the whole text would: a slice's unfinished
+    // row moves to the front of the buffer and is scanned again with the next slice.
     table.flushDeferred();
     const qsizetype rowsBefore = table.recordRowCount();
     const qsizetype hiddenBefore = hiddenPasswords.size();
@@ -62,15 +130,17 @@ bool ExchangeFile::importInto(
         replacedHidden = hiddenPasswords;
     }
     RecordBook::prepareHiddenListForAppend(table, hiddenPasswords, hiding);
+    QList<Text>* const hidden = hiding ? &hiddenPasswords : nullptr;
 
     const qint64 fileSize = file.size();
     bool sized = false;
-    bool atEnd = false;
     Text buffer;
+    qsizetype kept = 0; // bytes of an unfinished row at the front of the buffer
     std::array<QByteArrayView, RecordBook::FieldCount> fields;
     while (true) {
-        const Text more = file.read(kSliceBytes);
-        if (file.error() != QFileDevice::NoError) {
+        buffer.resize(kept + kSliceBytes);
+        const qint64 got = file.read(buffer.data() + kept, kSliceBytes);
+        if (got < 0 || file.error() != QFileDevice::NoError) {
             // Nothing changes on a failed read: the new rows are still unknown to the views.
             table.discardDeferredRows();
             if (hiding && rowsBefore == 0) {
@@ -84,37 +154,57 @@ bool ExchangeFile::importInto(
             return false;
         }
         // Only the bytes before the first zero byte count.
-        const qsizetype zero = more.indexOf('\0');
-        buffer.append(zero < 0 ? QByteArrayView(more) : QByteArrayView(more).first(zero));
-        atEnd = more.isEmpty() || zero >= 0 || file.atEnd();
+        const char* const begin = buffer.constData();
+        const void* zero = std::memchr(begin + kept, 0, size_t(got));
+        const char* const end = zero ? static_cast<const char*>(zero) : begin + kept + got;
+        const bool atEnd = got == 0 || zero || file.atEnd();
 
-        const QList<QByteArrayView> items = ExchangeFormat::splitViews(buffer);
-        const qsizetype rows = ExchangeFormat::wholeRows(atEnd ? items.size() : qMax<qsizetype>(0, items.size() - 1));
-        if (!sized && (atEnd || rows > 0)) {
+        if (!sized) {
             // The first rows tell how many the file holds, near enough to make room once.
-            qsizetype estimate = rows;
-            if (!atEnd) {
-                const qsizetype used = items.at(rows * ExchangeFormat::itemsPerRow).data() - buffer.constData();
-                estimate = static_cast<qsizetype>(qMin<qint64>(qint64(rows) * fileSize / used * 33 / 32, INT_MAX / 2));
+            qsizetype separators = 0;
+            ExchangeFormat::SeparatorScanner count(begin, end);
+            while (count.next()) {
+                ++separators;
             }
-            table.reserveRows(static_cast<int>(estimate));
-            if (hiding) {
-                hiddenPasswords.reserve(hiddenPasswords.size() + estimate);
+            const qsizetype rows = ExchangeFormat::wholeRows(separators + 1);
+            if (rows > 0 || atEnd) {
+                qsizetype estimate = rows;
+                if (!atEnd) {
+                    estimate = static_cast<qsizetype>(qMin<qint64>(
+                        qint64(rows) * fileSize / (end - begin) * (kEstimateMarginDivisor + 1) / kEstimateMarginDivisor,
+                        INT_MAX / 2));
+                }
+                table.reserveRows(static_cast<int>(estimate));
+                if (hidden) {
+                    hiddenPasswords.reserve(hiddenPasswords.size() + estimate);
+                }
+                sized = true;
             }
-            sized = true;
         }
-        for (qsizetype k = 0; k < rows; ++k) {
-            for (int c = 0; c < RecordBook::FieldCount; ++c) {
-                fields[static_cast<size_t>(c)] = items.at(k * ExchangeFormat::itemsPerRow + c);
+
+        ExchangeFormat::SeparatorScanner separators(begin, end);
+        const char* rowStart = begin;
+        const char* itemStart = begin;
+        int item = 0;
+        while (const char* separator = separators.next()) {
+            fields[static_cast<size_t>(item)] = QByteArrayView(itemStart, separator - itemStart);
+            itemStart = separator + 2;
+            if (++item == RecordBook::FieldCount) {
+                RecordBook::appendRecordViews(table, fields, hidden);
+                item = 0;
+                rowStart = itemStart;
             }
-            RecordBook::appendRecordViews(table, fields, hiding ? &hiddenPasswords : nullptr);
         }
         if (atEnd) {
+            // The text after the last separator is an item when not empty, and may finish a row.
+            if (item == RecordBook::FieldCount - 1 && itemStart < end) {
+                fields[static_cast<size_t>(item)] = QByteArrayView(itemStart, end - itemStart);
+                RecordBook::appendRecordViews(table, fields, hidden);
+            }
             break;
         }
-        if (rows > 0) {
-            buffer.remove(0, items.at(rows * ExchangeFormat::itemsPerRow).data() - buffer.constData());
-        }
+        kept = end - rowStart;
+        std::memmove(buffer.data(), rowStart, size_t(kept));
     }
     table.flushDeferred();
     return true;

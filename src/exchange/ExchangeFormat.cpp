@@ -1,7 +1,5 @@
 #include "exchange/ExchangeFormat.h"
 
-#include <QtEndian>
-
 #include <bit>
 #include <cstring>
 
@@ -11,14 +9,7 @@
 
 namespace
 {
-    constexpr char separator[] = "--";
     constexpr qsizetype separatorSize = 2;
-
-    template <typename Visit> void forEachCell(const QList<Text>& cells, Visit visit)
-    {
-        for (const Text& text : cells)
-            visit(text);
-    }
 
     template <typename Visit> void forEachCell(const QVector<ExchangeFormat::Row>& rows, Visit visit)
     {
@@ -28,36 +19,22 @@ namespace
         }
     }
 
-    // The first byte in [p, end) that the scan must look at: a hyphen or a byte of 128 or more.
-    // Everything before it is plain single-byte text that can hold no separator.
-    const char* nextSpecial(const char* p, const char* end)
+    constexpr quint64 evenBits = 0x5555555555555555ULL;
+
+    // The bytes that a byte of `takers` takes with it, where a byte taken by the one before takes
+    // nothing: a double-byte character's second byte, or a separator's second hyphen. A run of takers
+    // alternates taker, taken; `carry` says that the first byte is taken by the previous block and
+    // comes back set when this block's last byte takes the next block's first.
+    quint64 takenBytes(quint64 takers, quint64& carry)
     {
-#if defined(__SSE2__)
-        const __m128i hyphens = _mm_set1_epi8('-');
-        while (end - p >= 16) {
-            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-            // movemask takes each byte's top bit: high bytes directly, hyphens through the compare.
-            const int mask = _mm_movemask_epi8(_mm_or_si128(v, _mm_cmpeq_epi8(v, hyphens)));
-            if (mask != 0)
-                return p + std::countr_zero(static_cast<unsigned>(mask));
-            p += 16;
-        }
-#endif
-        constexpr quint64 ones = 0x0101010101010101ULL;
-        constexpr quint64 highs = 0x8080808080808080ULL;
-        constexpr quint64 hyphens8 = ones * '-';
-        while (end - p >= 8) {
-            const quint64 w = qFromLittleEndian<quint64>(p);
-            const quint64 x = w ^ hyphens8;
-            // Zero-byte test on x finds hyphens; its lowest flag is exact, and so is the lowest overall.
-            const quint64 flags = (((x - ones) & ~x) | w) & highs;
-            if (flags != 0)
-                return p + (std::countr_zero(flags) >> 3);
-            p += 8;
-        }
-        while (p < end && *p != '-' && static_cast<unsigned char>(*p) < 128)
-            ++p;
-        return p;
+        takers &= ~carry;
+        const quint64 follows = takers << 1 | carry;
+        // Adding its first bit to a run that starts on an odd bit clears the run and sets the bit after
+        // it, which flips the even-bit pattern for that run alone.
+        const quint64 oddStarts = takers & ~evenBits & ~follows;
+        quint64 evenRuns = 0;
+        carry = __builtin_add_overflow(oddStarts, takers, &evenRuns) ? 1 : 0;
+        return ((evenRuns << 1) ^ evenBits) & follows;
     }
 
     // Every cell followed by the separator, written into one buffer of the exact size.
@@ -67,28 +44,65 @@ namespace
         forEachCell(cells, [&size](const Text& text) { size += text.size() + separatorSize; });
         Text out(size, Qt::Uninitialized);
         char* p = out.data();
-        forEachCell(cells, [&p](const Text& text) {
-            std::memcpy(p, text.constData(), size_t(text.size()));
-            p += text.size();
-            std::memcpy(p, separator, separatorSize);
-            p += separatorSize;
-        });
+        forEachCell(cells, [&p](const Text& text) { p = ExchangeFormat::writeItem(p, text); });
         return out;
     }
 } // namespace
 
 namespace ExchangeFormat
 {
+    void SeparatorScanner::loadBlock()
+    {
+        const qsizetype left = m_size - m_scanned;
+        const char* p = m_begin + m_scanned;
+        // The last block is read from a copy padded with zero bytes, which are neither hyphens nor high.
+        alignas(16) char padded[blockBytes];
+        if (left < blockBytes) {
+            std::memset(padded, 0, sizeof padded);
+            std::memcpy(padded, p, size_t(left));
+            p = padded;
+        }
+        quint64 high = 0;
+        quint64 hyphens = 0;
+#if defined(__SSE2__)
+        const __m128i hyphen = _mm_set1_epi8('-');
+        for (int k = 0; k < 4; ++k) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
+            high |= quint64(quint16(_mm_movemask_epi8(v))) << (16 * k);
+            hyphens |= quint64(quint16(_mm_movemask_epi8(_mm_cmpeq_epi8(v, hyphen)))) << (16 * k);
+        }
+#else
+        for (int k = 0; k < blockBytes; ++k) {
+            high |= quint64(static_cast<unsigned char>(p[k]) >= 128) << k;
+            hyphens |= quint64(p[k] == '-') << k;
+        }
+#endif
+        // High bytes take the next byte into their character; hyphens that start a character take the
+        // next one into a separator when it is a starting hyphen too.
+        const quint64 trails = takenBytes(high, m_trailCarry);
+        const quint64 starting = hyphens & ~trails;
+        m_bits = takenBytes(starting, m_pairCarry) & starting;
+        m_scanned += blockBytes;
+    }
+
     Text build(int rows, const CellReader& cell)
     {
-        // Hold the cells (shared, no byte copies) to size the text once.
-        QList<Text> cells;
-        cells.reserve(qsizetype(qMax(rows, 0)) * itemsPerRow);
+        // Each cell is copied as it comes; the text grows geometrically and is trimmed at the end.
+        Text out;
+        qsizetype size = 0;
         for (int row = 0; row < rows; ++row) {
-            for (int item = 0; item < itemsPerRow; ++item)
-                cells.append(cell(row, item));
+            for (int item = 0; item < itemsPerRow; ++item) {
+                const Text text = cell(row, item);
+                const qsizetype needed = size + text.size() + separatorSize;
+                if (needed > out.size())
+                    out.resize(qMax(needed, 2 * out.size()));
+                writeItem(out.data() + size, text);
+                size = needed;
+            }
         }
-        return assemble(cells);
+        out.resize(size);
+        out.squeeze();
+        return out;
     }
 
     Text build(const QVector<Row>& rows)
@@ -105,22 +119,11 @@ namespace ExchangeFormat
         const void* zero = std::memchr(begin, 0, static_cast<size_t>(text.size()));
         const char* const end = zero ? static_cast<const char*>(zero) : begin + text.size();
 
+        SeparatorScanner separators(begin, end);
         const char* itemStart = begin;
-        const char* p = begin;
-        while (end - p >= 2) {
-            p = nextSpecial(p, end);
-            if (end - p < 2)
-                break;
-            if (static_cast<unsigned char>(*p) >= 128) {
-                // A double-byte character: its second byte is never the start of a separator.
-                p += 2;
-            } else if (p[1] == '-') {
-                items.append(QByteArrayView(itemStart, p - itemStart));
-                p += separatorSize;
-                itemStart = p;
-            } else {
-                ++p;
-            }
+        while (const char* separator = separators.next()) {
+            items.append(QByteArrayView(itemStart, separator - itemStart));
+            itemStart = separator + separatorSize;
         }
         if (itemStart < end)
             items.append(QByteArrayView(itemStart, end - itemStart));

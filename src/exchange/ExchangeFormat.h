@@ -7,6 +7,8 @@
 #include <QVector>
 
 #include <array>
+#include <bit>
+#include <cstring>
 #include <functional>
 
 // The exchange text: per table row its eight cell texts, each followed by "--"; no line breaks,
@@ -19,6 +21,76 @@ namespace ExchangeFormat
     // Gives the text of a cell: row 0 .. rows - 1, item 0 .. 7 (item i is table column i + 2).
     // Called once per cell, in file order. Returning a shared Text costs no copy of its bytes.
     using CellReader = std::function<Text(int row, int item)>;
+
+    // Finds the separators of a text in order, 64 bytes at a time, by the rule of splitViews: per block,
+    // the bytes that start a character, and the hyphen pairs among them, come from a few bit operations.
+    class SeparatorScanner
+    {
+    public:
+        // Scans [begin, end) whole: the caller cuts the text at a zero byte first.
+        SeparatorScanner(const char* begin, const char* end)
+            : m_begin(begin)
+            , m_size(end - begin)
+        {
+        }
+
+        // The first byte of the next separator, or nullptr when there is none left.
+        const char* next()
+        {
+            while (m_bits == 0) {
+                if (m_scanned >= m_size)
+                    return nullptr;
+                loadBlock();
+            }
+            const int bit = std::countr_zero(m_bits);
+            m_bits &= m_bits - 1;
+            // A bit marks a separator's second byte; its first may be the previous block's last.
+            return m_begin + (m_scanned - blockBytes) + bit - 1;
+        }
+
+    private:
+        static constexpr qsizetype blockBytes = 64;
+        void loadBlock();
+
+        const char* m_begin;
+        qsizetype m_size;
+        qsizetype m_scanned = 0; // bytes of the blocks loaded so far
+        quint64 m_bits = 0; // separators' second bytes in the last block, not yet returned
+        quint64 m_trailCarry = 0; // the next block's first byte is a double-byte character's second
+        quint64 m_pairCarry = 0; // the next block's first byte follows a hyphen that may open a separator
+    };
+
+    // Writes an item and its separator at `out`, which has room for item.size() + 2 bytes; returns
+    // the end. Short items, the usual ones, are copied inline rather than through a call.
+    inline char* writeItem(char* out, QByteArrayView item)
+    {
+        const char* src = item.data();
+        const size_t n = size_t(item.size());
+        if (n > 16) {
+            std::memcpy(out, src, n);
+        } else if (n >= 8) {
+            quint64 head;
+            quint64 tail;
+            std::memcpy(&head, src, 8);
+            std::memcpy(&tail, src + n - 8, 8);
+            std::memcpy(out, &head, 8);
+            std::memcpy(out + n - 8, &tail, 8);
+        } else if (n >= 4) {
+            quint32 head;
+            quint32 tail;
+            std::memcpy(&head, src, 4);
+            std::memcpy(&tail, src + n - 4, 4);
+            std::memcpy(out, &head, 4);
+            std::memcpy(out + n - 4, &tail, 4);
+        } else if (n > 0) {
+            out[0] = src[0];
+            out[n / 2] = src[n / 2];
+            out[n - 1] = src[n - 1];
+        }
+        out[n] = '-';
+        out[n + 1] = '-';
+        return out + n + 2;
+    }
 
     // Builds the text of `rows` rows without copying the table first.
     Text build(int rows, const CellReader& cell);

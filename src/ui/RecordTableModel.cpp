@@ -3,12 +3,15 @@
 #include "text/Gbk.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstring>
 
 namespace
 {
     // Past this many separate runs of selected rows one reset is cheaper than a removal per run.
     constexpr int MaxRemovalRuns = 64;
+    // A cell this many bytes shorter than before is rewritten in its row's buffer.
+    constexpr qint64 MaxInPlaceShrink = 8;
 
     QString decodeCell(const Text& text)
     {
@@ -24,25 +27,51 @@ Text RecordTableModel::Row::cell(int i) const
     return bytes.mid(begin, ends[i] - begin);
 }
 
-void RecordTableModel::Row::setCell(int i, const Text& text)
+RecordTableModel::RowViews RecordTableModel::Row::views() const
+{
+    RowViews cells;
+    const char* const data = bytes.constData();
+    quint32 begin = 0;
+    for (size_t i = 0; i < cells.size(); ++i) {
+        cells[i] = QByteArrayView(data + begin, ends[i] - begin);
+        begin = ends[i];
+    }
+    return cells;
+}
+
+void RecordTableModel::Row::setCell(int i, QByteArrayView text)
 {
     const quint32 begin = i == 0 ? 0 : ends[i - 1];
     const qsizetype oldLength = ends[i] - begin;
-    if (text.size() == oldLength) {
-        // Same length (a renumbered row, mostly): overwrite in place, no new buffer.
+    const qint64 delta = text.size() - oldLength;
+    if (delta == 0) {
+        // Same length: overwrite in place, no new buffer.
         if (oldLength > 0) {
-            std::memcpy(bytes.data() + begin, text.constData(), static_cast<size_t>(oldLength));
+            std::memmove(bytes.data() + begin, text.data(), static_cast<size_t>(oldLength));
         }
         return;
     }
-    // Build a fresh buffer of the exact size rather than growing one in place, so no row keeps slack.
-    QByteArray packed;
-    packed.reserve(bytes.size() - oldLength + text.size());
-    packed.append(bytes.constData(), begin);
-    packed.append(text);
-    packed.append(bytes.constData() + ends[i], bytes.size() - ends[i]);
-    bytes = packed;
-    const qint64 delta = text.size() - oldLength;
+    // Text taken from this row's own bytes would move under the shift below.
+    const auto at = reinterpret_cast<quintptr>(text.data()) - reinterpret_cast<quintptr>(bytes.constData());
+    const bool insideRow = at < static_cast<quintptr>(bytes.size());
+    if (delta < 0 && delta >= -MaxInPlaceShrink && !insideRow) {
+        // A few bytes shorter (a renumbered row, mostly): move the rest up in place; the slack left
+        // is within what the allocator rounds up anyway.
+        char* data = bytes.data();
+        std::memmove(data + begin + text.size(), data + ends[i], static_cast<size_t>(bytes.size() - ends[i]));
+        if (!text.isEmpty()) {
+            std::memcpy(data + begin, text.data(), static_cast<size_t>(text.size()));
+        }
+        bytes.resize(bytes.size() + delta);
+    } else {
+        // Build a fresh buffer of the exact size rather than growing one in place, so no row keeps slack.
+        QByteArray packed;
+        packed.reserve(bytes.size() + delta);
+        packed.append(bytes.constData(), begin);
+        packed.append(text);
+        packed.append(bytes.constData() + ends[i], bytes.size() - ends[i]);
+        bytes = packed;
+    }
     for (int k = i; k < CellCount; ++k) {
         ends[k] = static_cast<quint32>(ends[k] + delta);
     }
@@ -158,9 +187,7 @@ QByteArrayView RecordTableModel::cellView(int row, int column) const
     if (row < 1 || row > recordRowCount() || column < 1 || column > CellCount) {
         return {};
     }
-    const Row& r = m_rows[row - 1];
-    const quint32 begin = column == 1 ? 0 : r.ends[column - 2];
-    return QByteArrayView(r.bytes.constData() + begin, r.ends[column - 1] - begin);
+    return m_rows[row - 1].view(column - 1);
 }
 
 Text RecordTableModel::cellText(int row, int column) const
@@ -180,6 +207,26 @@ void RecordTableModel::setCellText(int row, int column, const Text& text, bool n
     if (!noRepaint && isLaidOut(row) && column <= m_columns.size()) {
         const QModelIndex at = index(row - 1, column - 1);
         emit dataChanged(at, at, { Qt::DisplayRole, Qt::EditRole, BytesRole });
+    }
+}
+
+void RecordTableModel::numberRows(int column)
+{
+    if (column < 1 || column > CellCount) {
+        return;
+    }
+    char digits[16];
+    const int n = recordRowCount();
+    for (int row = 1; row <= n; ++row) {
+        if (row + PrefetchRows <= n) {
+            __builtin_prefetch(m_rows[static_cast<size_t>(row + PrefetchRows - 1)].bytes.constData());
+        }
+        const auto printed = std::to_chars(digits, digits + sizeof digits, row);
+        const QByteArrayView number(digits, printed.ptr - digits);
+        Row& r = m_rows[static_cast<size_t>(row - 1)];
+        if (r.view(column - 1) != number) {
+            r.setCell(column - 1, number);
+        }
     }
 }
 
@@ -223,14 +270,13 @@ int RecordTableModel::selectedRowCount() const
 
 void RecordTableModel::removeSelectedRows()
 {
-    const auto isSelected = [](const Row& r) { return r.selected; };
     // Deferred rows are unknown to the views: drop them quietly.
-    const auto tail = m_rows.begin() + static_cast<std::ptrdiff_t>(m_laidOut);
-    m_rows.erase(std::remove_if(tail, m_rows.end(), isSelected), m_rows.end());
+    m_rows.erase(
+        m_rows.begin() + static_cast<std::ptrdiff_t>(compactUnselected(m_laidOut, m_rows.size())), m_rows.end());
 
-    // Runs of selected rows among the rows the views know.
+    // Runs of selected rows among the rows the views know, as long as they are few enough to remove one by one.
     QList<std::pair<size_t, size_t>> runs;
-    for (size_t i = 0; i < m_laidOut; ++i) {
+    for (size_t i = 0; i < m_laidOut && runs.size() <= MaxRemovalRuns; ++i) {
         if (!m_rows[i].selected) {
             continue;
         }
@@ -251,12 +297,38 @@ void RecordTableModel::removeSelectedRows()
     }
     // Many scattered rows: one linear pass under a reset keeps this O(n).
     beginResetModel();
-    const auto laidEnd = m_rows.begin() + static_cast<std::ptrdiff_t>(m_laidOut);
-    const auto kept = std::remove_if(m_rows.begin(), laidEnd, isSelected);
-    const size_t removed = static_cast<size_t>(laidEnd - kept);
-    m_rows.erase(kept, laidEnd);
-    m_laidOut -= removed;
+    const size_t kept = compactUnselected(0, m_laidOut);
+    m_rows.erase(
+        m_rows.begin() + static_cast<std::ptrdiff_t>(kept), m_rows.begin() + static_cast<std::ptrdiff_t>(m_laidOut));
+    m_laidOut = kept;
     endResetModel();
+}
+
+size_t RecordTableModel::compactUnselected(size_t first, size_t last)
+{
+    // The rows that stay move up in order; the others' buffers are released on the way, with the
+    // allocator's bookkeeping around them fetched a few rows ahead: they lie apart in memory.
+    size_t kept = first;
+    for (size_t i = first; i < last; ++i) {
+        if (i + PrefetchRows < last && m_rows[i + PrefetchRows].selected) {
+            const QByteArray& ahead = m_rows[i + PrefetchRows].bytes;
+            const quintptr data = reinterpret_cast<quintptr>(ahead.constData());
+            __builtin_prefetch(reinterpret_cast<const void*>(data - 24));
+            __builtin_prefetch(reinterpret_cast<const void*>(data - 16));
+            __builtin_prefetch(reinterpret_cast<const void*>(data + static_cast<quintptr>(ahead.size())));
+        }
+        Row& row = m_rows[i];
+        if (row.selected) {
+            row.bytes = QByteArray();
+        } else {
+            if (kept != i) {
+                m_rows[kept] = std::move(row);
+            }
+            ++kept;
+        }
+    }
+    // Rows from `kept` to `last` are left empty, cheap to erase.
+    return kept;
 }
 
 void RecordTableModel::removeRowRun(size_t first, size_t last)

@@ -7,6 +7,7 @@
 #include <QList>
 #include <QString>
 
+#include <algorithm>
 #include <array>
 #include <vector>
 
@@ -52,7 +53,27 @@ public:
     Text cellText(int row, int column) const;
     // The cell's bytes in place, without a copy; valid until the row changes or goes.
     QByteArrayView cellView(int row, int column) const;
+    // Calls visit(row, views) for the rows from `first` to `last` in order, with the row's ten cells in
+    // place as cellView gives them: back to back in one buffer, followed by a zero byte. Rows' bytes lie
+    // apart in memory: those of the rows ahead are fetched while the current one is read, which makes
+    // long scans several times faster.
+    template <typename Visit> void forEachRow(int first, int last, Visit&& visit) const
+    {
+        first = std::max(first, 1);
+        last = std::min(last, recordRowCount());
+        for (int row = first; row <= last; ++row) {
+            if (row + PrefetchRows <= last) {
+                const char* ahead = m_rows[static_cast<size_t>(row + PrefetchRows - 1)].bytes.constData();
+                __builtin_prefetch(ahead);
+                __builtin_prefetch(ahead + 64);
+            }
+            visit(row, m_rows[static_cast<size_t>(row - 1)].views());
+        }
+    }
     void setCellText(int row, int column, const Text& text, bool noRepaint = false);
+    // Writes each row's number (1, 2, ...) into the column, quietly; cells that hold theirs already are
+    // not touched. Follow with notifyColumnChanged().
+    void numberRows(int column);
     // One repaint notice for a whole column of the shown rows, after a loop of setCellText(..., true).
     void notifyColumnChanged(int column);
     bool isRowSelected(int row) const;
@@ -88,13 +109,25 @@ private:
         bool selected = false;
 
         Text cell(int i) const;
-        void setCell(int i, const Text& text);
+        QByteArrayView view(int i) const
+        {
+            const quint32 begin = i == 0 ? 0 : ends[static_cast<size_t>(i - 1)];
+            return QByteArrayView(bytes.constData() + begin, ends[static_cast<size_t>(i)] - begin);
+        }
+        RowViews views() const;
+        void setCell(int i, QByteArrayView text);
         template <typename Cells> void setAll(const Cells& cells);
     };
+
+    // How far ahead forEachRow fetches: enough rows to keep several memory reads in flight.
+    static constexpr int PrefetchRows = 16;
 
     bool isLaidOut(int row) const { return row >= 1 && static_cast<size_t>(row) <= m_laidOut; }
     void emitRowChanged(int row, const QList<int>& roles);
     void removeRowRun(size_t first, size_t last);
+    // Moves the unselected rows of [first, last) to its front and empties the others; returns the
+    // end of the rows kept.
+    size_t compactUnselected(size_t first, size_t last);
 
     std::vector<Row> m_rows;
     size_t m_laidOut = 0; // rows known to the views; the rest wait for flushDeferred()

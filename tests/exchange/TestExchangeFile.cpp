@@ -53,6 +53,43 @@ private slots:
         QCOMPARE(readAll(path), QByteArray("r1a----r1c--\xd5\xcb\xba\xc5--r1e--r1f--r1g--r1h--"));
     }
 
+    // The export copies short cells in fixed-size steps that may read on into the row, and writes
+    // a block of rows at a time: every cell length at every column, rows over several blocks and a
+    // row larger than a block give the bytes of the plain text builder.
+    void exportMatchesBuiltText()
+    {
+        QRandomGenerator random(77);
+        QVector<ExchangeFormat::Row> rows(3000);
+        for (int r = 0; r < rows.size(); ++r) {
+            for (int item = 0; item < ExchangeFormat::itemsPerRow; ++item) {
+                // Lengths 0 to 40 in turn at each column, then random ones.
+                const int length = r < 41 ? (r + item) % 41 : random.bounded(0, 41);
+                QByteArray cell(length, 'a');
+                for (char& c : cell) {
+                    c = char('a' + random.bounded(26));
+                }
+                rows[r][size_t(item)] = cell;
+            }
+        }
+        rows[1500][3] = QByteArray(700000, 'z');
+        rows[1501][7] = QByteArray(70000, 'y');
+        RecordTableModel model;
+        for (const ExchangeFormat::Row& row : rows) {
+            RecordBook::appendRecord(model, row, nullptr);
+        }
+        model.flushDeferred();
+        // Cells rewritten after the append sit in buffers of their own.
+        model.setCellText(7, 9, "");
+        rows[6][7] = "";
+        model.setCellText(8, 2, "x");
+        rows[7][0] = "x";
+
+        QTemporaryDir dir;
+        const QString path = dir.filePath("out.txt");
+        QVERIFY(ExchangeFile::exportTable(path, model));
+        QCOMPARE(readAll(path), ExchangeFormat::build(rows));
+    }
+
     void exportToUnwritablePlaceFailsAndKeepsOldFile()
     {
         QTemporaryDir dir;
@@ -74,6 +111,9 @@ private slots:
         QTest::newRow("seven items") << QByteArray("1--2--3--4--5--6--7--") << 0 << 0;
         QTest::newRow("one row") << QByteArray("1--2--3--4--5--6--7--8--") << 0 << 1;
         QTest::newRow("one row and three items") << QByteArray("1--2--3--4--5--6--7--8--a--b--c--") << 0 << 1;
+        QTest::newRow("last item without separator") << QByteArray("1--2--3--4--5--6--7--8") << 0 << 1;
+        QTest::newRow("row and an unfinished one without separator")
+            << QByteArray("1--2--3--4--5--6--7--8--1--2--3--4--5--6--7") << 0 << 1;
         QTest::newRow("after five rows") << QByteArray("1--2--3--4--5--6--7--8--1--2--3--4--5--6--7--8--") << 5 << 2;
         QTest::newRow("zero byte ends the text") << QByteArray("1--2--3--4--5--6--7--8--\0"
                                                                "1--2--3--4--5--6--7--8--",

@@ -110,17 +110,29 @@ private slots:
         QCOMPARE(referenceSplit(text), items);
     }
 
-    // Random byte soup rich in hyphens and high bytes, at every alignment, against the slow scan.
+    // Random byte soup rich in hyphens and high bytes, at every alignment, against the slow scan;
+    // the longer texts span several of the scanner's 64-byte blocks.
+    void splitMatchesReference_data()
+    {
+        QTest::addColumn<int>("rounds");
+        QTest::addColumn<int>("maxLength");
+        QTest::addColumn<int>("zeroOdds"); // one zero byte kept in this many drawn
+        QTest::newRow("short texts") << 3000 << 80 << 20;
+        QTest::newRow("texts of several blocks") << 600 << 700 << 400;
+    }
     void splitMatchesReference()
     {
+        QFETCH(int, rounds);
+        QFETCH(int, maxLength);
+        QFETCH(int, zeroOdds);
         QRandomGenerator random(20240611);
         const char alphabet[] = { 'a', '-', '-', '-', '\xb0', '\xa1', ' ', '\0' };
-        for (int round = 0; round < 3000; ++round) {
+        for (int round = 0; round < rounds; ++round) {
             QByteArray text;
-            const int length = random.bounded(0, 80);
+            const int length = random.bounded(0, maxLength);
             for (int i = 0; i < length; ++i) {
                 char c = alphabet[random.bounded(int(sizeof alphabet))];
-                if (c == '\0' && random.bounded(20) != 0)
+                if (c == '\0' && random.bounded(zeroOdds) != 0)
                     c = 'b';
                 text.append(c);
             }
@@ -130,6 +142,30 @@ private slots:
             QCOMPARE(views.size(), expected.size());
             for (qsizetype i = 0; i < views.size(); ++i)
                 QCOMPARE(views.at(i).toByteArray(), expected.at(i));
+        }
+    }
+
+    // The scan carries a double-byte character's second byte and a separator's second hyphen from one
+    // 64-byte block into the next: long runs of both, moved through every position across block ends.
+    void splitAcrossBlocks_data()
+    {
+        QTest::addColumn<QByteArray>("run");
+        QTest::newRow("even run of high bytes") << QByteArray(QByteArray(70, '\xb0') + "--x--");
+        QTest::newRow("odd run of high bytes") << QByteArray(QByteArray(71, '\xb0') + "--x--");
+        QTest::newRow("even run of hyphens") << QByteArray(70, '-');
+        QTest::newRow("odd run of hyphens") << QByteArray(71, '-');
+        QTest::newRow("high byte and hyphen pairs") << QByteArray("\xb0-").repeated(40);
+        QTest::newRow("high byte and three hyphens") << QByteArray("\xb0---").repeated(30);
+        QTest::newRow("runs of both") << QByteArray(
+            QByteArray(65, '\xa1') + QByteArray(67, '-') + "a" + QByteArray(129, '\xff') + "---");
+    }
+    void splitAcrossBlocks()
+    {
+        QFETCH(QByteArray, run);
+        for (int offset = 0; offset <= 130; ++offset) {
+            const QByteArray text = QByteArray(offset, 'a') + run + "--tail";
+            if (toByteArrayList(ExchangeFormat::split(text)) != referenceSplit(text))
+                QFAIL(qPrintable(QStringLiteral("differs at offset %1").arg(offset)));
         }
     }
 

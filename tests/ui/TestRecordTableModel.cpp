@@ -35,6 +35,10 @@ private slots:
     void gbkRoundTrip_data();
     void gbkRoundTrip();
     void cellsOfARowStayApart();
+    void textTakenFromACellKeepsItsBytes_data();
+    void textTakenFromACellKeepsItsBytes();
+    void numberRows();
+    void forEachRowGivesCellsInPlace();
     void editorCommitEncodes();
     void storageStaysCompact();
 
@@ -345,6 +349,79 @@ void TestRecordTableModel::cellsOfARowStayApart()
             QCOMPARE(m_model->cellText(1, c), expected[c - 1]);
         }
     }
+}
+
+void TestRecordTableModel::textTakenFromACellKeepsItsBytes_data()
+{
+    QTest::addColumn<Text>("replacement");
+    QTest::newRow("same length, written in place") << Text("abcdefghijkl");
+    QTest::newRow("a few bytes shorter, moved up in place") << Text("abcdefghi");
+    QTest::newRow("much shorter") << Text("a");
+    QTest::newRow("longer") << Text("abcdefghijklmnopqrstuvwxyz");
+}
+
+void TestRecordTableModel::textTakenFromACellKeepsItsBytes()
+{
+    QFETCH(Text, replacement);
+    // The only non-empty cell of a row is its whole buffer: the text taken shares it.
+    m_model->appendRow();
+    m_model->setCellText(1, 4, "password1234");
+    const Text taken = m_model->cellText(1, 4);
+    m_model->setCellText(1, 4, replacement);
+    QCOMPARE(taken, Text("password1234"));
+    QCOMPARE(m_model->cellText(1, 4), replacement);
+    QCOMPARE(m_model->cellText(1, 3), Text());
+    QCOMPARE(m_model->cellText(1, 5), Text());
+}
+
+void TestRecordTableModel::numberRows()
+{
+    // Numbers longer, shorter and as long as the row's, and cells on both sides that must not move.
+    const QList<Text> before = { "1", "7", "1000000", "", "12345678901", "44" };
+    for (int i = 1; i <= before.size(); ++i) {
+        m_model->appendRow();
+        m_model->setCellText(i, 1, before.at(i - 1));
+        m_model->setCellText(i, 2, "left" + QByteArray::number(i));
+        m_model->setCellText(i, 10, "\xb4\xf2\xbf\xaa");
+    }
+    QSignalSpy changed(m_model.get(), &QAbstractItemModel::dataChanged);
+    m_model->numberRows(1);
+    QCOMPARE(changed.count(), 0);
+    for (int i = 1; i <= before.size(); ++i) {
+        QCOMPARE(m_model->cellText(i, 1), QByteArray::number(i));
+        QCOMPARE(m_model->cellText(i, 2), "left" + QByteArray::number(i));
+        QCOMPARE(m_model->cellText(i, 10), Text("\xb4\xf2\xbf\xaa"));
+    }
+    m_model->numberRows(0);
+    m_model->numberRows(11);
+    QCOMPARE(m_model->cellText(6, 1), Text("6"));
+}
+
+void TestRecordTableModel::forEachRowGivesCellsInPlace()
+{
+    // Rows packed whole, grown cell by cell, left empty, and with a cell shrunk in place.
+    m_model->appendRows({ { "1", "a", "bb", "", "cccc" }, { "2" } });
+    m_model->appendRow();
+    m_model->appendRow(true);
+    m_model->setCellText(4, 3, "grown");
+    m_model->setCellText(4, 10, "last");
+    m_model->setCellText(1, 3, "b");
+    QList<int> visited;
+    m_model->forEachRow(0, 9, [&](int row, const RecordTableModel::RowViews& cells) {
+        visited << row;
+        for (int c = 1; c <= 10; ++c) {
+            QCOMPARE(cells[size_t(c) - 1].data(), m_model->cellView(row, c).data());
+            QCOMPARE(cells[size_t(c) - 1].toByteArray(), m_model->cellText(row, c));
+        }
+        for (size_t c = 1; c < cells.size(); ++c) {
+            QCOMPARE(cells[c].data(), cells[c - 1].data() + cells[c - 1].size());
+        }
+        QCOMPARE(*(cells.back().data() + cells.back().size()), '\0');
+    });
+    QCOMPARE(visited, (QList<int> { 1, 2, 3, 4 }));
+    visited.clear();
+    m_model->forEachRow(2, 3, [&](int row, const RecordTableModel::RowViews&) { visited << row; });
+    QCOMPARE(visited, (QList<int> { 2, 3 }));
 }
 
 void TestRecordTableModel::editorCommitEncodes()
