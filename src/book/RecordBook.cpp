@@ -166,17 +166,33 @@ std::optional<QUrl> RecordBook::webAddress(const Text& cell)
     return std::nullopt;
 }
 
+namespace
+{
+    struct CellScan {
+        std::optional<std::pair<int, int>> oversized;
+        qsizetype bytes = 0;
+    };
+
+    // One pass over the record cells: the first one a store field cannot hold, and the bytes of them all.
+    CellScan scanRecordCells(const RecordTableModel& table)
+    {
+        CellScan scan;
+        table.forEachRow(1, table.recordRowCount(), [&scan](int row, const RecordTableModel::RowViews& cells) {
+            for (int c = 2; c <= 1 + RecordBook::FieldCount; ++c) {
+                const qsizetype size = cells[static_cast<size_t>(c - 1)].size();
+                scan.bytes += size;
+                if (size > RecordBook::MaxFieldBytes && !scan.oversized) {
+                    scan.oversized = std::make_pair(row, c);
+                }
+            }
+        });
+        return scan;
+    }
+} // namespace
+
 std::optional<std::pair<int, int>> RecordBook::firstOversizedCell(const RecordTableModel& table)
 {
-    const int n = table.recordRowCount();
-    for (int r = 1; r <= n; ++r) {
-        for (int c = 2; c <= 1 + FieldCount; ++c) {
-            if (table.cellView(r, c).size() > MaxFieldBytes) {
-                return std::make_pair(r, c);
-            }
-        }
-    }
-    return std::nullopt;
+    return scanRecordCells(table).oversized;
 }
 
 bool RecordBook::loadRecordBook(
@@ -220,7 +236,8 @@ bool RecordBook::saveRecordBook(const StoreAccess& access, const RecordTableMode
         }
         return false;
     };
-    if (const auto cell = firstOversizedCell(table)) {
+    const CellScan scan = scanRecordCells(table);
+    if (const auto cell = scan.oversized) {
         return fail(QStringLiteral("第 %1 行第 %2 列的内容超过 %3 字节，无法完整保存")
                         .arg(cell->first)
                         .arg(cell->second)
@@ -241,19 +258,16 @@ bool RecordBook::saveRecordBook(const StoreAccess& access, const RecordTableMode
         values.resize(std::max<qsizetype>(values.size(), numbers[static_cast<size_t>(f)]));
     }
     if (ok && n > 0) {
-        qsizetype bytes = 0;
-        for (int r = 1; r <= n; ++r) {
-            for (int f = 0; f < FieldCount; ++f) {
-                bytes += table.cellView(r, f + 2).size();
+        store.reserveRecords(n, scan.bytes);
+        table.forEachRow(1, n, [&](int, const RecordTableModel::RowViews& cells) {
+            if (!ok) {
+                return;
             }
-        }
-        store.reserveRecords(n, bytes);
-    }
-    for (int r = 1; ok && r <= n; ++r) {
-        for (int f = 0; f < FieldCount; ++f) {
-            values[numbers[static_cast<size_t>(f)] - 1] = table.cellView(r, f + 2);
-        }
-        ok = store.appendRecord({ values.constData(), size_t(values.size()) });
+            for (int f = 0; f < FieldCount; ++f) {
+                values[numbers[static_cast<size_t>(f)] - 1] = cells[static_cast<size_t>(f) + 1];
+            }
+            ok = store.appendRecord({ values.constData(), size_t(values.size()) });
+        });
     }
     if (ok) {
         ok = store.commitTransaction();
