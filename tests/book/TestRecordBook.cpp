@@ -75,21 +75,41 @@ private slots:
     {
         QTest::addColumn<QList<int>>("selected");
         QTest::addColumn<QList<Text>>("remainingNames");
-        QTest::newRow("rows 2 and 4 of five") << QList<int> { 2, 4 } << QList<Text> { "a-name", "c-name", "e-name" };
+        // The list before the delete: "stale" (one unrelated item), "matching" (the password column),
+        // "longer" (the column and two more), "edited" (the column with its third item changed).
+        QTest::addColumn<QByteArray>("list");
+        const QList<Text> ace { "a-name", "c-name", "e-name" };
+        QTest::newRow("rows 2 and 4 of five") << QList<int> { 2, 4 } << ace << QByteArray("stale");
         QTest::newRow("nothing selected")
-            << QList<int> {} << QList<Text> { "a-name", "b-name", "c-name", "d-name", "e-name" };
-        QTest::newRow("all") << QList<int> { 1, 2, 3, 4, 5 } << QList<Text> {};
+            << QList<int> {} << QList<Text> { "a-name", "b-name", "c-name", "d-name", "e-name" } << QByteArray("stale");
+        QTest::newRow("all") << QList<int> { 1, 2, 3, 4, 5 } << QList<Text> {} << QByteArray("stale");
+        QTest::newRow("list matching the rows") << QList<int> { 2, 4 } << ace << QByteArray("matching");
+        QTest::newRow("list longer than the table") << QList<int> { 2, 4 } << ace << QByteArray("longer");
+        QTest::newRow("list with an edited item") << QList<int> { 2, 4 } << ace << QByteArray("edited");
+        QTest::newRow("first row, list matching")
+            << QList<int> { 1 } << QList<Text> { "b-name", "c-name", "d-name", "e-name" } << QByteArray("matching");
     }
+    // Whatever the list held, it ends up as the password column of the rows that stay.
     void deleteSelectedRenumbersAndRebuildsHiddenList()
     {
         QFETCH(QList<int>, selected);
         QFETCH(QList<Text>, remainingNames);
+        QFETCH(QByteArray, list);
         RecordTableModel model;
         fill(model, { record("a"), record("b"), record("c"), record("d"), record("e") });
         for (int r : selected) {
             model.setRowSelected(r, true);
         }
         QList<Text> hidden { "stale" };
+        if (list != "stale") {
+            hidden = column(model, 4);
+        }
+        if (list == "longer") {
+            hidden << "extra-1"
+                   << "extra-2";
+        } else if (list == "edited") {
+            hidden[2] = "edited";
+        }
         RecordBook::deleteSelectedRecords(model, hidden);
 
         QCOMPARE(column(model, 3), remainingNames);
