@@ -217,9 +217,7 @@ bool RecordBook::loadRecordBook(
     // Views into the open store: each row is copied once, into the table.
     std::array<QByteArrayView, FieldCount> fields;
     for (int k = 1; k <= m; ++k) {
-        for (int f = 0; f < FieldCount; ++f) {
-            fields[static_cast<size_t>(f)] = store.readFieldView(f + 1);
-        }
+        store.readRecordViews(fields);
         store.skipRecord();
         appendRecordViews(table, fields, hiding ? &hiddenPasswords : nullptr);
     }

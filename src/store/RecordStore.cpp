@@ -76,6 +76,13 @@ namespace
         return lock.error() == QLockFile::LockFailedError ? StoreError::Busy : StoreError::WriteFailed;
     }
 
+    // A field's value ends at its first zero byte.
+    QByteArrayView upToZero(QByteArrayView value)
+    {
+        const void* zero = value.isEmpty() ? nullptr : std::memchr(value.data(), 0, size_t(value.size()));
+        return zero ? value.first(static_cast<const char*>(zero) - value.data()) : value;
+    }
+
     QString lockPath(const QString& storePath)
     {
         return storePath + QStringLiteral(".lock");
@@ -390,9 +397,20 @@ QByteArrayView RecordStore::readFieldView(int number) const
     if (s.cursor >= s.contents.recordCount()) {
         return {};
     }
-    const QByteArrayView value = s.contents.value(s.cursor, number - 1);
-    const void* zero = value.isEmpty() ? nullptr : std::memchr(value.data(), 0, size_t(value.size()));
-    return zero ? value.first(static_cast<const char*>(zero) - value.data()) : value;
+    return upToZero(s.contents.value(s.cursor, number - 1));
+}
+
+bool RecordStore::readRecordViews(std::span<QByteArrayView> out) const
+{
+    if (!m_current) {
+        return fail(StoreError::NoCurrentStore);
+    }
+    const State& s = m_current->state;
+    const size_t fields = s.cursor < s.contents.recordCount() ? size_t(s.contents.fieldCount()) : 0;
+    for (size_t f = 0; f < out.size(); ++f) {
+        out[f] = f < fields ? upToZero(s.contents.value(s.cursor, int(f))) : QByteArrayView();
+    }
+    return succeed();
 }
 
 Text RecordStore::readField(int number) const

@@ -56,6 +56,9 @@ public:
     Text readField(const Text& name) const;
     // readField(number) without a copy: valid until the store next changes or closes.
     QByteArrayView readFieldView(int number) const;
+    // readFieldView of fields 1, 2, ... into out, one per item, in one call; empty views past the last
+    // record or past the last field. False without a current store.
+    bool readRecordViews(std::span<QByteArrayView> out) const;
     // Number (from 1) of the field with this name, letter case ignored as writeField does; 0 when none.
     int fieldNumber(const Text& name) const;
     // Cuts the value to the field's maximum length in bytes, even inside a double-byte character.
