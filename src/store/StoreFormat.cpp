@@ -535,7 +535,9 @@ bool StoreFormat::decodeBody(QByteArray buffer, qsizetype offset, qsizetype leng
     // The records stay laid out as in the body; what follows them (a seal's tag) is dropped.
     decoded.m_recordsBegin = recordsBegin;
     decoded.m_bytes = std::move(buffer);
-    decoded.m_bytes.truncate(offset + length);
+    if (decoded.m_bytes.size() != offset + length) {
+        decoded.m_bytes.truncate(offset + length); // a shared buffer would be copied even at its own size
+    }
     contents = std::move(decoded);
     return true;
 }
@@ -735,7 +737,7 @@ StoreError StoreFormat::open(QByteArray& fileBytes, QByteArrayView password, qsi
     if (!derived) {
         return StoreError::UnsupportedVersion;
     }
-    // Opened where it lies: the seal is checked before a byte is decrypted, so a refused file stays as read.
+    // Opened where it lies. The seal is checked before a byte is decrypted: a refused file yields no clear byte.
     const qsizetype sealedLength = size - kHeaderSize;
     unsigned long long opened = 0;
     if (crypto_aead_xchacha20poly1305_ietf_decrypt(raw + kHeaderSize, &opened, nullptr, raw + kHeaderSize,
