@@ -41,5 +41,8 @@ void StartupHeap::reserve()
     // A font face's tables or a window's picture would otherwise each get a mapping of fresh small pages;
     // 32 MiB is the most the library's own tuning would have raised the threshold to.
     mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    // Small blocks freed by the hundred thousand (a cleared book's rows) are merged as they are freed,
+    // not all at once inside the next large request, which would then stall a load.
+    mallopt(M_MXFAST, 0);
 #endif
 }
