@@ -4,7 +4,8 @@
 //
 // Key derivations run at production cost. Save opens the store and seals it again (two derivations),
 // load opens it (one): those constants, measured as the same commands on an empty book, are reported
-// apart and taken out of the commands' times.
+// apart and taken out of the commands' times. They swing by tens of milliseconds, so save and load are
+// measured once more at the cheapest derivation, where the verdicts are given.
 #include "app/AppState.h"
 #include "app/StartupHeap.h"
 #include "app/WindowManager.h"
@@ -471,13 +472,68 @@ int main(int argc, char** argv)
         }
         const QString base = QStringLiteral("model appendRows, %L1 rows").arg(n);
         for (const QString& command : commands) {
+            // Save and load less their constants swing with the key derivations: their verdicts are
+            // given below, at the cheapest derivation.
+            const bool swings = uncertainty.contains(command);
             printRatio(QStringLiteral("%1, %L2 rows").arg(command).arg(n), results[n][command], base, baselines[n],
-                n == kLargest ? 3 : 0);
+                n == kLargest && !swings ? 3 : 0);
         }
         if (n == kLargest) {
             printRow(QStringLiteral("whole import, %L1 rows").arg(n), ms(results[n][commands[0]]), QStringLiteral("-"),
                 QStringLiteral("-"), QStringLiteral("-"), QStringLiteral("<= 2000 ms"),
                 results[n][commands[0]] <= 2000 ? QStringLiteral("pass") : QStringLiteral("FAIL"));
+        }
+    }
+
+    // Save and load again at the cheapest key derivation, less the same commands on an empty book. The
+    // constants are then a few milliseconds and steady, and nothing can run beside a derivation: the
+    // figures are an upper bound of what the commands add to their derivations at production cost.
+    RecordStore::setKdfCost(crypto_pwhash_OPSLIMIT_MIN, crypto_pwhash_MEMLIMIT_MIN);
+    {
+        QList<double> emptySaves;
+        QList<double> emptyLoads;
+        for (int i = 0; i < 2 * kRepetitions; ++i) {
+            RecordBookWindow* book = openBook();
+            click(book, "选择框EX1显示密码");
+            emptySaves.append(timed([book] { click(book, "按钮EX1保存"); }));
+            emptyLoads.append(timed([book] { click(book, "按钮EX1读取"); }));
+            closeAllWindows();
+        }
+        const double emptySave = median(emptySaves);
+        const double emptyLoad = median(emptyLoads);
+        QMap<int, double> cheapSave;
+        QMap<int, double> cheapLoad;
+        for (const int n : { 10000, kLargest }) {
+            answers.importPath = dir.filePath(QStringLiteral("import-%1.txt").arg(n));
+            QList<double> saves;
+            QList<double> loads;
+            for (int i = 0; i < kRepetitions; ++i) {
+                RecordBookWindow* book = openBook();
+                click(book, "选择框EX1显示密码");
+                click(book, "按钮EX1导入账号密码");
+                expectRows(book, n, "import");
+                saves.append(timed([book] { click(book, "按钮EX1保存"); }) - emptySave);
+                click(book, "按钮EX1清除所有");
+                loads.append(timed([book] { click(book, "按钮EX1读取"); }) - emptyLoad);
+                expectRows(book, n, "load");
+                closeAllWindows();
+            }
+            cheapSave[n] = median(saves);
+            cheapLoad[n] = median(loads);
+            const QString base = QStringLiteral("model appendRows, %L1 rows").arg(n);
+            const int goal = n == kLargest ? 3 : 0;
+            printRatio(QStringLiteral("save at cheapest KDF (less empty save), %L1 rows").arg(n), cheapSave[n], base,
+                baselines[n], goal);
+            printRatio(QStringLiteral("load at cheapest KDF (less empty load), %L1 rows").arg(n), cheapLoad[n], base,
+                baselines[n], goal);
+        }
+        for (const auto& [command, figures] : { std::pair { QStringLiteral("save at cheapest KDF"), cheapSave },
+                 std::pair { QStringLiteral("load at cheapest KDF"), cheapLoad } }) {
+            const double growth = figures[10000] > 0 ? figures[kLargest] / figures[10000] : 0;
+            printRow(QStringLiteral("growth 10,000 -> 100,000 rows, %1").arg(command), ms(figures[kLargest]),
+                QStringLiteral("10,000 rows"), ms(figures[10000]),
+                QString::number(growth, 'f', 1) + QStringLiteral("x"), QStringLiteral("<= 15x (linear)"),
+                growth <= 15 ? QStringLiteral("pass") : QStringLiteral("FAIL"));
         }
     }
 
