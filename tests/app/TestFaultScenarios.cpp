@@ -38,7 +38,9 @@ namespace
         typeInto(WindowKind::Login, "编辑框EX_账户", "abc");
         typeInto(WindowKind::Login, "编辑框EX_密码", QString::fromLatin1(kLoginPassword));
         click(WindowKind::Login, "按钮EX1_登录");
-        QTest::qWaitFor([&windows] { return !windows.window(WindowKind::Login); });
+        if (!QTest::qWaitFor([&windows] { return !windows.window(WindowKind::Login); })) {
+            QTest::qFail("the login window did not close", __FILE__, __LINE__);
+        }
         return windows.windowAs<RecordBookWindow>(WindowKind::RecordBook);
     }
 

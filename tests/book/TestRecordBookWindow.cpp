@@ -32,7 +32,9 @@ namespace
         login->passwordBox()->setText(QStringLiteral("login secret"));
         auto* book = qobject_cast<RecordBookWindow*>(windows.openWindow(WindowKind::RecordBook));
         windows.closeWindow(WindowKind::Login);
-        QTest::qWaitFor([&windows] { return !windows.window(WindowKind::Login); });
+        if (!QTest::qWaitFor([&windows] { return !windows.window(WindowKind::Login); })) {
+            QTest::qFail("the login window did not close", __FILE__, __LINE__);
+        }
         return book;
     }
 
