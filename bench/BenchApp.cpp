@@ -38,6 +38,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <utility>
 
 namespace
 {
@@ -262,6 +263,23 @@ namespace
         return elapsed;
     }
 
+    // Save and load of an empty book, as samples of save times and of load times. Twice the usual
+    // repetitions: the key derivations swing more than the commands' own work.
+    std::pair<QList<double>, QList<double>> timeEmptyBook()
+    {
+        QList<double> saves;
+        QList<double> loads;
+        for (int i = 0; i < 2 * kRepetitions; ++i) {
+            RecordBookWindow* book = openBook();
+            click(book, "选择框EX1显示密码");
+            saves.append(timed([book] { click(book, "按钮EX1保存"); }));
+            loads.append(timed([book] { click(book, "按钮EX1读取"); }));
+            expectRows(book, 0, "load of an empty book");
+            closeAllWindows();
+        }
+        return { saves, loads };
+    }
+
     int memoryChild(const QString& runDir);
 } // namespace
 
@@ -360,17 +378,7 @@ int main(int argc, char** argv)
     // Half the spread of each constant's samples: a figure less its constant is only known to about this.
     QMap<QString, double> uncertainty;
     {
-        QList<double> saves;
-        QList<double> loads;
-        // Twice the repetitions: the key derivations swing more than the commands' own work.
-        for (int i = 0; i < 2 * kRepetitions; ++i) {
-            RecordBookWindow* book = openBook();
-            click(book, "选择框EX1显示密码");
-            saves.append(timed([book] { click(book, "按钮EX1保存"); }));
-            loads.append(timed([book] { click(book, "按钮EX1读取"); }));
-            expectRows(book, 0, "load of an empty book");
-            closeAllWindows();
-        }
+        const auto [saves, loads] = timeEmptyBook();
         saveConstant = median(saves);
         loadConstant = median(loads);
         const auto halfSpread = [](const QList<double>& samples) {
@@ -490,15 +498,7 @@ int main(int argc, char** argv)
     // figures are an upper bound of what the commands add to their derivations at production cost.
     RecordStore::setKdfCost(crypto_pwhash_OPSLIMIT_MIN, crypto_pwhash_MEMLIMIT_MIN);
     {
-        QList<double> emptySaves;
-        QList<double> emptyLoads;
-        for (int i = 0; i < 2 * kRepetitions; ++i) {
-            RecordBookWindow* book = openBook();
-            click(book, "选择框EX1显示密码");
-            emptySaves.append(timed([book] { click(book, "按钮EX1保存"); }));
-            emptyLoads.append(timed([book] { click(book, "按钮EX1读取"); }));
-            closeAllWindows();
-        }
+        const auto [emptySaves, emptyLoads] = timeEmptyBook();
         const double emptySave = median(emptySaves);
         const double emptyLoad = median(emptyLoads);
         QMap<int, double> cheapSave;
