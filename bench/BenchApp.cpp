@@ -280,6 +280,88 @@ namespace
         return { saves, loads };
     }
 
+    // Writes the rows as the import file and returns the baseline: the median time of building the same
+    // rows in a model alone from prepared texts.
+    double prepareRows(const QVector<ExchangeFormat::Row>& rows, const QString& importPath)
+    {
+        {
+            QFile file(importPath);
+            const Text text = ExchangeFormat::build(rows);
+            if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size()) {
+                die(QStringLiteral("cannot write the import file"));
+            }
+        }
+        const qsizetype n = rows.size();
+        QList<RecordTableModel::RowTexts> prepared;
+        prepared.reserve(n);
+        for (qsizetype r = 0; r < n; ++r) {
+            RecordTableModel::RowTexts texts;
+            texts[0] = QByteArray::number(r + 1);
+            for (int f = 0; f < RecordBook::FieldCount; ++f) {
+                texts[size_t(f) + 1] = rows[r][size_t(f)];
+            }
+            texts[9] = RecordBook::buttonCaption();
+            prepared.append(texts);
+        }
+        QList<double> baseSamples;
+        for (int i = 0; i < kRepetitions; ++i) {
+            RecordTableModel model;
+            for (int c = 0; c < RecordTableModel::CellCount; ++c) {
+                model.addColumn(100, QStringLiteral("c"), RecordTableModel::ColumnKind::Editable);
+            }
+            baseSamples.append(timed([&] { model.appendRows(prepared); }));
+            if (model.rowCount() != n) {
+                die(QStringLiteral("baseline model holds the wrong rows"));
+            }
+        }
+        return median(baseSamples);
+    }
+
+    // Save and load again at the cheapest key derivation, less the same commands on an empty book. The
+    // constants are then a few milliseconds and steady, and nothing can run beside a derivation: the
+    // figures are an upper bound of what the commands add to their derivations at production cost.
+    void saveAndLoadAtCheapestKdf(Answers& answers, const QTemporaryDir& dir, const QMap<int, double>& baselines)
+    {
+        RecordStore::setKdfCost(crypto_pwhash_OPSLIMIT_MIN, crypto_pwhash_MEMLIMIT_MIN);
+        const auto [emptySaves, emptyLoads] = timeEmptyBook();
+        const double emptySave = median(emptySaves);
+        const double emptyLoad = median(emptyLoads);
+        QMap<int, double> cheapSave;
+        QMap<int, double> cheapLoad;
+        for (const int n : { 10000, kLargest }) {
+            answers.importPath = dir.filePath(QStringLiteral("import-%1.txt").arg(n));
+            QList<double> saves;
+            QList<double> loads;
+            for (int i = 0; i < kRepetitions; ++i) {
+                RecordBookWindow* book = openBook();
+                click(book, "选择框EX1显示密码");
+                click(book, "按钮EX1导入账号密码");
+                expectRows(book, n, "import");
+                saves.append(timed([book] { click(book, "按钮EX1保存"); }) - emptySave);
+                click(book, "按钮EX1清除所有");
+                loads.append(timed([book] { click(book, "按钮EX1读取"); }) - emptyLoad);
+                expectRows(book, n, "load");
+                closeAllWindows();
+            }
+            cheapSave[n] = median(saves);
+            cheapLoad[n] = median(loads);
+            const QString base = QStringLiteral("model appendRows, %L1 rows").arg(n);
+            const int goal = n == kLargest ? 3 : 0;
+            printRatio(QStringLiteral("save at cheapest KDF (less empty save), %L1 rows").arg(n), cheapSave[n], base,
+                baselines[n], goal);
+            printRatio(QStringLiteral("load at cheapest KDF (less empty load), %L1 rows").arg(n), cheapLoad[n], base,
+                baselines[n], goal);
+        }
+        for (const auto& [command, figures] : { std::pair { QStringLiteral("save at cheapest KDF"), cheapSave },
+                 std::pair { QStringLiteral("load at cheapest KDF"), cheapLoad } }) {
+            const double growth = figures[10000] > 0 ? figures[kLargest] / figures[10000] : 0;
+            printRow(QStringLiteral("growth 10,000 -> 100,000 rows, %1").arg(command), ms(figures[kLargest]),
+                QStringLiteral("10,000 rows"), ms(figures[10000]),
+                QString::number(growth, 'f', 1) + QStringLiteral("x"), QStringLiteral("<= 15x (linear)"),
+                growth <= 15 ? QStringLiteral("pass") : QStringLiteral("FAIL"));
+        }
+    }
+
     int memoryChild(const QString& runDir);
 } // namespace
 
@@ -309,6 +391,18 @@ int main(int argc, char** argv)
         die(QStringLiteral("cannot register the account"));
     }
     store.closeStore();
+
+    // "--save-load": only the verdicts on save and load, for working on them.
+    if (args.contains(QStringLiteral("--save-load"))) {
+        QMap<int, double> baselines;
+        for (const int n : { 10000, kLargest }) {
+            baselines[n] = prepareRows(makeRows(n), dir.filePath(QStringLiteral("import-%1.txt").arg(n)));
+        }
+        saveAndLoadAtCheapestKdf(answers, dir, baselines);
+        closeAllWindows();
+        appState().releaseGlobals();
+        return 0;
+    }
 
     // Start-up.
     {
@@ -403,38 +497,7 @@ int main(int argc, char** argv)
         const QVector<ExchangeFormat::Row> rows = makeRows(n);
         answers.importPath = dir.filePath(QStringLiteral("import-%1.txt").arg(n));
         answers.exportPath = dir.filePath(QStringLiteral("export-%1.txt").arg(n));
-        {
-            QFile file(answers.importPath);
-            const Text text = ExchangeFormat::build(rows);
-            if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size()) {
-                die(QStringLiteral("cannot write the import file"));
-            }
-        }
-
-        // Baseline: the same rows built in a model alone from prepared texts.
-        QList<RecordTableModel::RowTexts> prepared;
-        prepared.reserve(n);
-        for (int r = 0; r < n; ++r) {
-            RecordTableModel::RowTexts texts;
-            texts[0] = QByteArray::number(r + 1);
-            for (int f = 0; f < RecordBook::FieldCount; ++f) {
-                texts[size_t(f) + 1] = rows[r][size_t(f)];
-            }
-            texts[9] = RecordBook::buttonCaption();
-            prepared.append(texts);
-        }
-        QList<double> baseSamples;
-        for (int i = 0; i < kRepetitions; ++i) {
-            RecordTableModel model;
-            for (int c = 0; c < RecordTableModel::CellCount; ++c) {
-                model.addColumn(100, QStringLiteral("c"), RecordTableModel::ColumnKind::Editable);
-            }
-            baseSamples.append(timed([&] { model.appendRows(prepared); }));
-            if (model.rowCount() != n) {
-                die(QStringLiteral("baseline model holds the wrong rows"));
-            }
-        }
-        baselines[n] = median(baseSamples);
+        baselines[n] = prepareRows(rows, answers.importPath);
 
         QMap<QString, QList<double>> samples;
         for (int i = 0; i < kRepetitions; ++i) {
@@ -493,49 +556,7 @@ int main(int argc, char** argv)
         }
     }
 
-    // Save and load again at the cheapest key derivation, less the same commands on an empty book. The
-    // constants are then a few milliseconds and steady, and nothing can run beside a derivation: the
-    // figures are an upper bound of what the commands add to their derivations at production cost.
-    RecordStore::setKdfCost(crypto_pwhash_OPSLIMIT_MIN, crypto_pwhash_MEMLIMIT_MIN);
-    {
-        const auto [emptySaves, emptyLoads] = timeEmptyBook();
-        const double emptySave = median(emptySaves);
-        const double emptyLoad = median(emptyLoads);
-        QMap<int, double> cheapSave;
-        QMap<int, double> cheapLoad;
-        for (const int n : { 10000, kLargest }) {
-            answers.importPath = dir.filePath(QStringLiteral("import-%1.txt").arg(n));
-            QList<double> saves;
-            QList<double> loads;
-            for (int i = 0; i < kRepetitions; ++i) {
-                RecordBookWindow* book = openBook();
-                click(book, "选择框EX1显示密码");
-                click(book, "按钮EX1导入账号密码");
-                expectRows(book, n, "import");
-                saves.append(timed([book] { click(book, "按钮EX1保存"); }) - emptySave);
-                click(book, "按钮EX1清除所有");
-                loads.append(timed([book] { click(book, "按钮EX1读取"); }) - emptyLoad);
-                expectRows(book, n, "load");
-                closeAllWindows();
-            }
-            cheapSave[n] = median(saves);
-            cheapLoad[n] = median(loads);
-            const QString base = QStringLiteral("model appendRows, %L1 rows").arg(n);
-            const int goal = n == kLargest ? 3 : 0;
-            printRatio(QStringLiteral("save at cheapest KDF (less empty save), %L1 rows").arg(n), cheapSave[n], base,
-                baselines[n], goal);
-            printRatio(QStringLiteral("load at cheapest KDF (less empty load), %L1 rows").arg(n), cheapLoad[n], base,
-                baselines[n], goal);
-        }
-        for (const auto& [command, figures] : { std::pair { QStringLiteral("save at cheapest KDF"), cheapSave },
-                 std::pair { QStringLiteral("load at cheapest KDF"), cheapLoad } }) {
-            const double growth = figures[10000] > 0 ? figures[kLargest] / figures[10000] : 0;
-            printRow(QStringLiteral("growth 10,000 -> 100,000 rows, %1").arg(command), ms(figures[kLargest]),
-                QStringLiteral("10,000 rows"), ms(figures[10000]),
-                QString::number(growth, 'f', 1) + QStringLiteral("x"), QStringLiteral("<= 15x (linear)"),
-                growth <= 15 ? QStringLiteral("pass") : QStringLiteral("FAIL"));
-        }
-    }
+    saveAndLoadAtCheapestKdf(answers, dir, baselines);
 
     // Growth from 10,000 to 100,000 rows: ten times the rows may cost about ten times the time. A figure
     // less a constant is no measure of growth while the smaller one lies within the constant's swing.
