@@ -7,6 +7,7 @@
 #include "text/Gbk.h"
 
 #include <QList>
+#include <QtEndian>
 
 #include <sodium.h>
 
@@ -81,17 +82,22 @@ namespace
         }
     }
 
-    // As the store writes it: BLAKE2b-256 of the clear header before the checksum and the sealed body.
+    // As the store writes them, for the version in the header: version 1 has a BLAKE2b-256 of the clear
+    // header before it and the sealed body; later versions a BLAKE2b-128 of the header before it.
     void writeChecksum(QByteArray& file)
     {
-        const auto* data = reinterpret_cast<const unsigned char*>(file.constData());
+        auto* data = reinterpret_cast<unsigned char*>(file.data());
+        if (qFromLittleEndian<quint16>(data + StoreFormat::kVersionOffset) != StoreFormat::kFirstVersion) {
+            crypto_generichash(data + StoreFormat::kHeaderChecksumOffset, StoreFormat::kCheckSize, data,
+                StoreFormat::kHeaderChecksumOffset, nullptr, 0);
+            return;
+        }
         crypto_generichash_state state;
         crypto_generichash_init(&state, nullptr, 0, crypto_generichash_BYTES);
         crypto_generichash_update(&state, data, StoreFormat::kChecksumOffset);
         crypto_generichash_update(&state, data + StoreFormat::kHeaderSize,
             static_cast<unsigned long long>(file.size() - StoreFormat::kHeaderSize));
-        crypto_generichash_final(&state, reinterpret_cast<unsigned char*>(file.data()) + StoreFormat::kChecksumOffset,
-            crypto_generichash_BYTES);
+        crypto_generichash_final(&state, data + StoreFormat::kChecksumOffset, crypto_generichash_BYTES);
     }
 
     // The header parser and the whole decoder agree on every file, with and without password. A key
@@ -221,7 +227,7 @@ namespace FuzzChecks
         if (!checkStoreFile(bytes, failure))
             return false;
         // With its checksum made right, a changed file gets past the first refusal to the checks
-        // behind it: flags, key derivation parameters, the seal.
+        // behind it: flags, key derivation parameters, the key check, the seal.
         if (bytes.size() >= StoreFormat::kHeaderSize) {
             QByteArray repaired = input.toByteArray();
             writeChecksum(repaired);

@@ -57,11 +57,11 @@ int main(int argc, char** argv)
     if (!StoreFormat::encode(contents, {}, plain) || !StoreFormat::encode(contents, FuzzChecks::storePassword, sealed))
         return 1;
     QByteArray newer = plain;
-    newer[StoreFormat::kVersionOffset] = 2;
+    newer[StoreFormat::kVersionOffset] = char(StoreFormat::kVersion + 1);
     const bool ok = save(dir, QStringLiteral("no-password.edb"), plain)
         && save(dir, QStringLiteral("password.edb"), sealed)
         && save(dir, QStringLiteral("body.bin"), StoreFormat::encodeBody(contents))
         && save(dir, QStringLiteral("truncated.edb"), plain.first(StoreFormat::kHeaderSize - 1))
-        && save(dir, QStringLiteral("version-2.edb"), newer);
+        && save(dir, QStringLiteral("next-version.edb"), newer);
     return ok ? 0 : 1;
 }

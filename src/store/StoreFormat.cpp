@@ -70,6 +70,32 @@ namespace
         return sodium_memcmp(sum, file + StoreFormat::kChecksumOffset, sizeof(sum)) == 0;
     }
 
+    // The clear header's own checksum: the header without it, key check included.
+    void headerChecksum(const unsigned char* file, unsigned char* out)
+    {
+        crypto_generichash(out, StoreFormat::kCheckSize, file, StoreFormat::kHeaderChecksumOffset, nullptr, 0);
+    }
+
+    bool headerChecksumMatches(const unsigned char* file)
+    {
+        unsigned char sum[StoreFormat::kCheckSize];
+        headerChecksum(file, sum);
+        return sodium_memcmp(sum, file + StoreFormat::kHeaderChecksumOffset, sizeof(sum)) == 0;
+    }
+
+    // Proves the key without a pass over the body: a header keyed with the store key.
+    void keyCheck(const unsigned char* file, const unsigned char* key, unsigned char* out)
+    {
+        crypto_generichash(out, StoreFormat::kCheckSize, file, StoreFormat::kSealedHeaderSize, key, kKeySize);
+    }
+
+    bool keyCheckMatches(const unsigned char* file, const unsigned char* key)
+    {
+        unsigned char check[StoreFormat::kCheckSize];
+        keyCheck(file, key, check);
+        return sodium_memcmp(check, file + StoreFormat::kKeyCheckOffset, sizeof(check)) == 0;
+    }
+
     // A store without password still gets sealed, so that damage is detected the same way.
     void fixedKey(unsigned char* key)
     {
@@ -628,9 +654,11 @@ bool StoreFormat::seal(
         ok = derived.get();
     }
     if (ok) {
+        keyCheck(raw, key.data(), raw + kKeyCheckOffset);
+        headerChecksum(raw, raw + kHeaderChecksumOffset);
         unsigned long long written = 0;
         ok = crypto_aead_xchacha20poly1305_ietf_encrypt(raw + kHeaderSize, &written, raw + kHeaderSize,
-                 static_cast<unsigned long long>(bodySize), raw, kChecksumOffset, nullptr, raw + kNonceOffset,
+                 static_cast<unsigned long long>(bodySize), raw, kSealedHeaderSize, nullptr, raw + kNonceOffset,
                  key.data())
                 == 0
             && written == static_cast<unsigned long long>(sealedLength);
@@ -639,7 +667,6 @@ bool StoreFormat::seal(
         sodium_memzero(raw, static_cast<std::size_t>(file.size()));
         return false;
     }
-    checksum(raw, file.size(), raw + kChecksumOffset);
     fileBytes = std::move(file);
     return true;
 }
@@ -653,7 +680,7 @@ StoreError StoreFormat::readHeader(const QByteArray& fileBytes, Header& header)
         return StoreError::Damaged;
     }
     header.version = readLe<quint16>(fileBytes, kVersionOffset);
-    if (header.version != kVersion) {
+    if (header.version < kFirstVersion || header.version > kVersion) {
         return StoreError::UnsupportedVersion;
     }
     if (fileBytes.size() < kHeaderSize) {
@@ -693,10 +720,9 @@ StoreError StoreFormat::parseHeader(const QByteArray& fileBytes, Header& header)
     if (error != StoreError::None) {
         return error;
     }
-    if (!checksumMatches(bytes(fileBytes), fileBytes.size())) {
-        return StoreError::Damaged;
-    }
-    return checkCosts(header);
+    const bool intact = header.version == kFirstVersion ? checksumMatches(bytes(fileBytes), fileBytes.size())
+                                                         : headerChecksumMatches(bytes(fileBytes));
+    return intact ? checkCosts(header) : StoreError::Damaged;
 }
 
 StoreError StoreFormat::open(QByteArray& fileBytes, QByteArrayView password, qsizetype& bodyLength)
@@ -706,10 +732,59 @@ StoreError StoreFormat::open(QByteArray& fileBytes, QByteArrayView password, qsi
     if (headerError != StoreError::None) {
         return headerError;
     }
-    unsigned char* const raw = bytes(fileBytes); // detached here, before another thread reads it
+    fileBytes.detach(); // before another thread reads it
+    SecureBytes key(kKeySize);
+    const StoreError error = header.version == kFirstVersion ? openFirstVersion(header, fileBytes, password, key)
+                                                             : openCurrentVersion(header, fileBytes, password, key);
+    if (error != StoreError::None) {
+        return error;
+    }
+    // Opened where it lies. The seal is checked before a byte is decrypted: a refused file yields no clear byte.
+    unsigned char* const raw = bytes(fileBytes);
+    const qsizetype sealedLength = fileBytes.size() - kHeaderSize;
+    unsigned long long opened = 0;
+    if (crypto_aead_xchacha20poly1305_ietf_decrypt(raw + kHeaderSize, &opened, nullptr, raw + kHeaderSize,
+            static_cast<unsigned long long>(sealedLength), raw, kSealedHeaderSize, raw + kNonceOffset, key.data())
+        != 0) {
+        // A version 1 file with an intact checksum and a failed seal has a wrong key, unless it has no
+        // password. A later file's key was proven by its key check.
+        return header.version == kFirstVersion && header.hasPassword() ? StoreError::WrongPassword
+                                                                      : StoreError::Damaged;
+    }
+    bodyLength = qsizetype(opened);
+    return StoreError::None;
+}
+
+// The header's checks and the key. Costs, flags and the password's presence are checked before any
+// derivation, so that a file asking too much, or a damaged one, costs none.
+StoreError StoreFormat::openCurrentVersion(
+    const Header& header, QByteArray& fileBytes, QByteArrayView password, SecureBytes& key)
+{
+    const unsigned char* const raw = bytes(fileBytes);
+    if (!headerChecksumMatches(raw)) {
+        return StoreError::Damaged;
+    }
+    if (const StoreError costError = checkCosts(header); costError != StoreError::None) {
+        return costError;
+    }
+    if (header.hasPassword() == password.isEmpty()) {
+        return StoreError::WrongPassword;
+    }
+    if (!deriveKey(raw + kSaltOffset, header, password, key)) {
+        return StoreError::UnsupportedVersion;
+    }
+    if (!keyCheckMatches(raw, key.data())) {
+        return header.hasPassword() ? StoreError::WrongPassword : StoreError::Damaged;
+    }
+    return StoreError::None;
+}
+
+StoreError StoreFormat::openFirstVersion(
+    const Header& header, QByteArray& fileBytes, QByteArrayView password, SecureBytes& key)
+{
+    const unsigned char* const raw = bytes(fileBytes);
     const qsizetype size = fileBytes.size();
     const StoreError costError = checkCosts(header);
-    SecureBytes key(kKeySize);
     bool derived = false;
     // A file that asks for no more work than ours is checked while its key is derived. Any other file
     // is checked first, so that a damaged one costs no derivation; the outcome is the same either way.
@@ -734,20 +809,7 @@ StoreError StoreFormat::open(QByteArray& fileBytes, QByteArrayView password, qsi
         }
         derived = deriveKey(raw + kSaltOffset, header, password, key);
     }
-    if (!derived) {
-        return StoreError::UnsupportedVersion;
-    }
-    // Opened where it lies. The seal is checked before a byte is decrypted: a refused file yields no clear byte.
-    const qsizetype sealedLength = size - kHeaderSize;
-    unsigned long long opened = 0;
-    if (crypto_aead_xchacha20poly1305_ietf_decrypt(raw + kHeaderSize, &opened, nullptr, raw + kHeaderSize,
-            static_cast<unsigned long long>(sealedLength), raw, kChecksumOffset, raw + kNonceOffset, key.data())
-        != 0) {
-        // With an intact checksum a failed seal means the key is wrong, unless there was no password.
-        return header.hasPassword() ? StoreError::WrongPassword : StoreError::Damaged;
-    }
-    bodyLength = qsizetype(opened);
-    return StoreError::None;
+    return derived ? StoreError::None : StoreError::UnsupportedVersion;
 }
 
 StoreError StoreFormat::decode(const QByteArray& fileBytes, QByteArrayView password, StoreContents& contents)

@@ -11,6 +11,8 @@
 #include <cstddef>
 #include <functional>
 
+class SecureBytes;
+
 struct StoreRecord {
     QVector<Text> values; // one per field
     bool deleted = false;
@@ -84,20 +86,23 @@ private:
 // The bytes of a store file. All integers are little endian.
 //
 //   0  magic "TAVRSTOR"          48  nonce (24 bytes)
-//   8  u16 format version (1)    72  u64 length of the sealed body
-//  10  u16 flags (1 = password)  80  BLAKE2b-256 of bytes 0..79 followed by the sealed body
-//  12  u32 KDF algorithm        112  sealed body: XChaCha20-Poly1305, bytes 0..79 as associated data
-//  16  u64 KDF opslimit
+//   8  u16 format version (2)    72  u64 length of the sealed body
+//  10  u16 flags (1 = password)  80  key check: BLAKE2b-128 of bytes 0..79, keyed with the store key
+//  12  u32 KDF algorithm         96  BLAKE2b-128 of bytes 0..95
+//  16  u64 KDF opslimit         112  sealed body: XChaCha20-Poly1305, bytes 0..79 as associated data
 //  24  u64 KDF memlimit
 //  32  salt (16 bytes)
 //
-// The checksum only tells a damaged file from a wrong password; the seal is what protects it.
+// The two checks only tell a damaged file from a wrong password; the seal is what protects it.
+// Version 1 files are still read: at 80 they hold a BLAKE2b-256 of bytes 0..79 followed by the sealed
+// body, which costs a pass over the whole file on every open and save.
 // A store without password has KDF fields of zero and is sealed under a fixed key.
 class StoreFormat
 {
 public:
     static constexpr char kMagic[] = "TAVRSTOR";
-    static constexpr quint16 kVersion = 1;
+    static constexpr quint16 kVersion = 2;
+    static constexpr quint16 kFirstVersion = 1;
     static constexpr quint16 kFlagPassword = 1;
     static constexpr int kVersionOffset = 8;
     static constexpr int kFlagsOffset = 10;
@@ -107,7 +112,12 @@ public:
     static constexpr int kSaltOffset = 32;
     static constexpr int kNonceOffset = 48;
     static constexpr int kBodyLengthOffset = 72;
-    static constexpr int kChecksumOffset = 80;
+    // The sealed header: the associated data of the body, and what the checks cover first.
+    static constexpr int kSealedHeaderSize = 80;
+    static constexpr int kChecksumOffset = 80; // version 1
+    static constexpr int kKeyCheckOffset = 80;
+    static constexpr int kHeaderChecksumOffset = 96;
+    static constexpr int kCheckSize = 16;
     static constexpr int kHeaderSize = 112;
     // Cost parameters read from a file beyond these are refused before any key derivation.
     static constexpr quint64 kMaxOpsLimit = 16;
@@ -143,7 +153,7 @@ public:
     static StoreError decode(const QByteArray& fileBytes, QByteArrayView password, PackedContents& contents);
     // As above, opening the file's own buffer in place; the contents keep it as their values' buffer.
     static StoreError decode(QByteArray&& fileBytes, QByteArrayView password, PackedContents& contents);
-    // The clear header's checks, checksum included, as decode makes them.
+    // The clear header's checks as decode makes them before deriving a key, checksum included.
     static StoreError parseHeader(const QByteArray& fileBytes, Header& header);
     static bool decodeBody(const QByteArray& body, StoreContents& contents);
     static QByteArray encodeBody(const StoreContents& contents);
@@ -166,4 +176,8 @@ private:
     // Checks and opens the file in its own buffer: on success the body is the clear `bodyLength` bytes
     // after the header.
     static StoreError open(QByteArray& fileBytes, QByteArrayView password, qsizetype& bodyLength);
+    static StoreError openFirstVersion(const Header& header, QByteArray& fileBytes, QByteArrayView password,
+        SecureBytes& key);
+    static StoreError openCurrentVersion(const Header& header, QByteArray& fileBytes, QByteArrayView password,
+        SecureBytes& key);
 };

@@ -29,18 +29,6 @@ namespace
         return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
     }
 
-    // Recomputes the clear checksum, so that a changed header reaches the checks behind it.
-    void reseal(QByteArray& file)
-    {
-        crypto_generichash_state state;
-        crypto_generichash_init(&state, nullptr, 0, crypto_generichash_BYTES);
-        const auto* p = reinterpret_cast<const unsigned char*>(file.constData());
-        crypto_generichash_update(&state, p, StoreFormat::kChecksumOffset);
-        crypto_generichash_update(&state, p + StoreFormat::kHeaderSize, file.size() - StoreFormat::kHeaderSize);
-        crypto_generichash_final(&state, reinterpret_cast<unsigned char*>(file.data()) + StoreFormat::kChecksumOffset,
-            crypto_generichash_BYTES);
-    }
-
     int permissionBits(const QString& path)
     {
         struct stat st;
@@ -56,6 +44,8 @@ namespace
         None,
         FlipBodyByte,
         FlipSaltByte,
+        FlipCheckByte,
+        ForgedKeyCheck,
         FlipMagic,
         CutTail,
         CutIntoHeader,
@@ -81,6 +71,13 @@ namespace
         case Damage::FlipSaltByte:
             file[StoreFormat::kSaltOffset + 3] = char(file.at(StoreFormat::kSaltOffset + 3) ^ 0x80);
             break;
+        case Damage::FlipCheckByte:
+            file[StoreFormat::kKeyCheckOffset + 3] = char(file.at(StoreFormat::kKeyCheckOffset + 3) ^ 0x01);
+            break;
+        case Damage::ForgedKeyCheck:
+            file[StoreFormat::kKeyCheckOffset + 3] = char(file.at(StoreFormat::kKeyCheckOffset + 3) ^ 0x01);
+            reseal(file);
+            break;
         case Damage::FlipMagic:
             file[0] = 'X';
             break;
@@ -97,7 +94,7 @@ namespace
             file.append('\0');
             break;
         case Damage::NextVersion:
-            qToLittleEndian<quint16>(2, file.data() + StoreFormat::kVersionOffset);
+            qToLittleEndian<quint16>(StoreFormat::kVersion + 1, file.data() + StoreFormat::kVersionOffset);
             break;
         case Damage::HugeOpsLimit:
             qToLittleEndian<quint64>(Q_UINT64_C(1) << 40, file.data() + StoreFormat::kOpsLimitOffset);
@@ -152,36 +149,56 @@ private slots:
 
     void hostileFile_data()
     {
+        QTest::addColumn<bool>("firstVersion");
         QTest::addColumn<QByteArray>("password");
         QTest::addColumn<QByteArray>("given");
         QTest::addColumn<Damage>("kind");
         QTest::addColumn<StoreError>("error");
         const QByteArray pw("secret");
-        QTest::newRow("wrong password") << pw << QByteArray("Secret") << Damage::None << StoreError::WrongPassword;
-        QTest::newRow("flipped body byte") << pw << pw << Damage::FlipBodyByte << StoreError::Damaged;
-        QTest::newRow("flipped salt byte") << pw << pw << Damage::FlipSaltByte << StoreError::Damaged;
-        QTest::newRow("flipped magic") << pw << pw << Damage::FlipMagic << StoreError::Damaged;
-        QTest::newRow("cut at the end") << pw << pw << Damage::CutTail << StoreError::Damaged;
-        QTest::newRow("cut inside the header") << pw << pw << Damage::CutIntoHeader << StoreError::Damaged;
-        QTest::newRow("empty file") << pw << pw << Damage::Empty << StoreError::Damaged;
-        QTest::newRow("byte appended") << pw << pw << Damage::AppendByte << StoreError::Damaged;
-        QTest::newRow("next version") << pw << pw << Damage::NextVersion << StoreError::UnsupportedVersion;
-        QTest::newRow("huge opslimit") << pw << pw << Damage::HugeOpsLimit << StoreError::UnsupportedVersion;
-        QTest::newRow("huge memlimit") << pw << pw << Damage::HugeMemLimit << StoreError::UnsupportedVersion;
-        QTest::newRow("opslimit below minimum") << pw << pw << Damage::ZeroOpsLimit << StoreError::UnsupportedVersion;
-        QTest::newRow("unknown flag") << pw << pw << Damage::UnknownFlag << StoreError::UnsupportedVersion;
+        const QByteArray none;
+        QTest::newRow("wrong password") << false << pw << QByteArray("Secret") << Damage::None
+                                        << StoreError::WrongPassword;
+        QTest::newRow("flipped body byte") << false << pw << pw << Damage::FlipBodyByte << StoreError::Damaged;
+        QTest::newRow("flipped salt byte") << false << pw << pw << Damage::FlipSaltByte << StoreError::Damaged;
+        QTest::newRow("flipped key check") << false << pw << pw << Damage::FlipCheckByte << StoreError::Damaged;
+        QTest::newRow("flipped magic") << false << pw << pw << Damage::FlipMagic << StoreError::Damaged;
+        QTest::newRow("cut at the end") << false << pw << pw << Damage::CutTail << StoreError::Damaged;
+        QTest::newRow("cut inside the header") << false << pw << pw << Damage::CutIntoHeader << StoreError::Damaged;
+        QTest::newRow("empty file") << false << pw << pw << Damage::Empty << StoreError::Damaged;
+        QTest::newRow("byte appended") << false << pw << pw << Damage::AppendByte << StoreError::Damaged;
+        QTest::newRow("next version") << false << pw << pw << Damage::NextVersion << StoreError::UnsupportedVersion;
+        QTest::newRow("huge opslimit") << false << pw << pw << Damage::HugeOpsLimit << StoreError::UnsupportedVersion;
+        QTest::newRow("huge memlimit") << false << pw << pw << Damage::HugeMemLimit << StoreError::UnsupportedVersion;
+        QTest::newRow("opslimit below minimum")
+            << false << pw << pw << Damage::ZeroOpsLimit << StoreError::UnsupportedVersion;
+        QTest::newRow("unknown flag") << false << pw << pw << Damage::UnknownFlag << StoreError::UnsupportedVersion;
         // Without its flag the header's KDF fields no longer fit a store without password.
         QTest::newRow("password flag cleared")
-            << pw << QByteArray() << Damage::ClearPasswordFlag << StoreError::Damaged;
-        // A consistent checksum over a changed body: only the seal notices, as with a wrong password.
-        QTest::newRow("forged body") << pw << pw << Damage::ForgedBody << StoreError::WrongPassword;
-        QTest::newRow("forged body, no password")
-            << QByteArray() << QByteArray() << Damage::ForgedBody << StoreError::Damaged;
+            << false << pw << none << Damage::ClearPasswordFlag << StoreError::Damaged;
+        // A key check that fits its header but not the key is what a wrong password looks like.
+        QTest::newRow("forged key check") << false << pw << pw << Damage::ForgedKeyCheck << StoreError::WrongPassword;
+        // The key check proves the key: a body the seal refuses is damaged.
+        QTest::newRow("forged body") << false << pw << pw << Damage::ForgedBody << StoreError::Damaged;
+        QTest::newRow("forged body, no password") << false << none << none << Damage::ForgedBody << StoreError::Damaged;
         QTest::newRow("flipped body byte, no password")
-            << QByteArray() << QByteArray() << Damage::FlipBodyByte << StoreError::Damaged;
+            << false << none << none << Damage::FlipBodyByte << StoreError::Damaged;
+
+        // Version 1 files tell damage from a wrong key by a checksum of the whole file.
+        QTest::newRow("version 1, wrong password")
+            << true << pw << QByteArray("Secret") << Damage::None << StoreError::WrongPassword;
+        QTest::newRow("version 1, flipped body byte") << true << pw << pw << Damage::FlipBodyByte << StoreError::Damaged;
+        QTest::newRow("version 1, flipped salt byte") << true << pw << pw << Damage::FlipSaltByte << StoreError::Damaged;
+        QTest::newRow("version 1, flipped checksum") << true << pw << pw << Damage::FlipCheckByte << StoreError::Damaged;
+        QTest::newRow("version 1, huge opslimit")
+            << true << pw << pw << Damage::HugeOpsLimit << StoreError::UnsupportedVersion;
+        // A consistent checksum over a changed body: only the seal notices, as with a wrong password.
+        QTest::newRow("version 1, forged body") << true << pw << pw << Damage::ForgedBody << StoreError::WrongPassword;
+        QTest::newRow("version 1, forged body, no password")
+            << true << none << none << Damage::ForgedBody << StoreError::Damaged;
     }
     void hostileFile()
     {
+        QFETCH(bool, firstVersion);
         QFETCH(QByteArray, password);
         QFETCH(QByteArray, given);
         QFETCH(Damage, kind);
@@ -191,7 +208,8 @@ private slots:
         const QString good = dir.filePath("good.edb");
         makeStore(hostile, { "h1", "h2" }, password);
         makeStore(good, { "g" });
-        const QByteArray bytes = damage(readBytes(hostile), kind);
+        const QByteArray made = readBytes(hostile);
+        const QByteArray bytes = damage(firstVersion ? firstVersionFile(made, password) : made, kind);
         QVERIFY(writeBytes(hostile, bytes));
 
         QCOMPARE(RecordStore::inspect(bytes, given), error);
@@ -280,7 +298,7 @@ private slots:
         QCOMPARE(qFromLittleEndian<quint32>(first.constData() + StoreFormat::kAlgorithmOffset),
             quint32(crypto_pwhash_ALG_ARGON2ID13));
 
-        // A file costlier than ours is judged as any other, though its checksum is checked first.
+        // A file costlier than ours is judged as any other.
         QCOMPARE(RecordStore::inspect(damage(first, Damage::FlipBodyByte), "pw"), StoreError::Damaged);
         QCOMPARE(RecordStore::inspect(first, "pW"), StoreError::WrongPassword);
         QCOMPARE(RecordStore::inspect(first, "pw"), StoreError::None);
@@ -297,6 +315,49 @@ private slots:
         QVERIFY(first.mid(StoreFormat::kNonceOffset, 24) != second.mid(StoreFormat::kNonceOffset, 24));
         // The record's bytes never appear in the clear.
         QVERIFY(!second.contains("plain words"));
+    }
+
+    // Files of the first version open as before, and the next write brings them to the current one.
+    void firstVersionFileOpens_data()
+    {
+        QTest::addColumn<QByteArray>("password");
+        QTest::addColumn<quint64>("opsLimit"); // the cost the file was made with
+        QTest::newRow("password") << QByteArray("pw") << quint64(crypto_pwhash_OPSLIMIT_MIN);
+        // Checked before its key is derived rather than beside it.
+        QTest::newRow("password, costlier than ours") << QByteArray("pw") << quint64(crypto_pwhash_OPSLIMIT_MIN + 1);
+        QTest::newRow("no password") << QByteArray() << quint64(crypto_pwhash_OPSLIMIT_MIN);
+    }
+    void firstVersionFileOpens()
+    {
+        QFETCH(QByteArray, password);
+        QFETCH(quint64, opsLimit);
+        QTemporaryDir dir;
+        const QString file = dir.filePath("old.edb");
+        RecordStore::setKdfCost(opsLimit, crypto_pwhash_MEMLIMIT_MIN);
+        makeStore(file, { "x", "y" }, password);
+        RecordStore::setKdfCost(crypto_pwhash_OPSLIMIT_MIN, crypto_pwhash_MEMLIMIT_MIN);
+        const QByteArray old = firstVersionFile(readBytes(file), password);
+        QCOMPARE(qFromLittleEndian<quint16>(old.constData() + StoreFormat::kVersionOffset), StoreFormat::kFirstVersion);
+        QVERIFY(writeBytes(file, old));
+        QCOMPARE(RecordStore::inspect(damage(old, Damage::FlipBodyByte), password), StoreError::Damaged);
+        if (!password.isEmpty()) {
+            QCOMPARE(RecordStore::inspect(old, "pW"), StoreError::WrongPassword);
+        }
+
+        RecordStore store;
+        QVERIFY(store.openStore(file, password));
+        QCOMPARE(store.recordCount(), 2);
+        QCOMPARE(store.readField("a"), Text("x"));
+        QCOMPARE(readBytes(file), old); // opening writes nothing
+        QVERIFY(store.skipRecord());
+        QVERIFY(store.writeField("b", "z"));
+        store.closeStore();
+        const QByteArray rewritten = readBytes(file);
+        QCOMPARE(qFromLittleEndian<quint16>(rewritten.constData() + StoreFormat::kVersionOffset), StoreFormat::kVersion);
+        StoreContents contents;
+        QCOMPARE(StoreFormat::decode(rewritten, password, contents), StoreError::None);
+        QCOMPARE(contents.records.size(), 2);
+        QCOMPARE(contents.records.at(1).values, QVector<Text>({ "y", "z" }));
     }
 
     void ownerOnlyPermissions()
