@@ -721,7 +721,7 @@ StoreError StoreFormat::parseHeader(const QByteArray& fileBytes, Header& header)
         return error;
     }
     const bool intact = header.version == kFirstVersion ? checksumMatches(bytes(fileBytes), fileBytes.size())
-                                                         : headerChecksumMatches(bytes(fileBytes));
+                                                        : headerChecksumMatches(bytes(fileBytes));
     return intact ? checkCosts(header) : StoreError::Damaged;
 }
 
@@ -749,7 +749,7 @@ StoreError StoreFormat::open(QByteArray& fileBytes, QByteArrayView password, qsi
         // A version 1 file with an intact checksum and a failed seal has a wrong key, unless it has no
         // password. A later file's key was proven by its key check.
         return header.version == kFirstVersion && header.hasPassword() ? StoreError::WrongPassword
-                                                                      : StoreError::Damaged;
+                                                                       : StoreError::Damaged;
     }
     bodyLength = qsizetype(opened);
     return StoreError::None;

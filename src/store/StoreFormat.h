@@ -176,8 +176,8 @@ private:
     // Checks and opens the file in its own buffer: on success the body is the clear `bodyLength` bytes
     // after the header.
     static StoreError open(QByteArray& fileBytes, QByteArrayView password, qsizetype& bodyLength);
-    static StoreError openFirstVersion(const Header& header, QByteArray& fileBytes, QByteArrayView password,
-        SecureBytes& key);
-    static StoreError openCurrentVersion(const Header& header, QByteArray& fileBytes, QByteArrayView password,
-        SecureBytes& key);
+    static StoreError openFirstVersion(
+        const Header& header, QByteArray& fileBytes, QByteArrayView password, SecureBytes& key);
+    static StoreError openCurrentVersion(
+        const Header& header, QByteArray& fileBytes, QByteArrayView password, SecureBytes& key);
 };

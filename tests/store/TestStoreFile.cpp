@@ -186,9 +186,12 @@ private slots:
         // Version 1 files tell damage from a wrong key by a checksum of the whole file.
         QTest::newRow("version 1, wrong password")
             << true << pw << QByteArray("Secret") << Damage::None << StoreError::WrongPassword;
-        QTest::newRow("version 1, flipped body byte") << true << pw << pw << Damage::FlipBodyByte << StoreError::Damaged;
-        QTest::newRow("version 1, flipped salt byte") << true << pw << pw << Damage::FlipSaltByte << StoreError::Damaged;
-        QTest::newRow("version 1, flipped checksum") << true << pw << pw << Damage::FlipCheckByte << StoreError::Damaged;
+        QTest::newRow("version 1, flipped body byte")
+            << true << pw << pw << Damage::FlipBodyByte << StoreError::Damaged;
+        QTest::newRow("version 1, flipped salt byte")
+            << true << pw << pw << Damage::FlipSaltByte << StoreError::Damaged;
+        QTest::newRow("version 1, flipped checksum")
+            << true << pw << pw << Damage::FlipCheckByte << StoreError::Damaged;
         QTest::newRow("version 1, huge opslimit")
             << true << pw << pw << Damage::HugeOpsLimit << StoreError::UnsupportedVersion;
         // A consistent checksum over a changed body: only the seal notices, as with a wrong password.
@@ -353,7 +356,8 @@ private slots:
         QVERIFY(store.writeField("b", "z"));
         store.closeStore();
         const QByteArray rewritten = readBytes(file);
-        QCOMPARE(qFromLittleEndian<quint16>(rewritten.constData() + StoreFormat::kVersionOffset), StoreFormat::kVersion);
+        QCOMPARE(
+            qFromLittleEndian<quint16>(rewritten.constData() + StoreFormat::kVersionOffset), StoreFormat::kVersion);
         StoreContents contents;
         QCOMPARE(StoreFormat::decode(rewritten, password, contents), StoreError::None);
         QCOMPARE(contents.records.size(), 2);
