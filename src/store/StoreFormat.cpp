@@ -1,6 +1,8 @@
 #include "store/StoreFormat.h"
 
 #include "memory/LargeBuffer.h"
+#include "store/Beside.h"
+#include "store/BodySeal.h"
 #include "store/SecureBytes.h"
 
 #include <QtEndian>
@@ -10,7 +12,6 @@
 #include <algorithm>
 #include <cstring>
 #include <future>
-#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -113,17 +114,6 @@ namespace
         return crypto_pwhash(key.data(), kKeySize, password.data(), static_cast<unsigned long long>(password.size()),
                    salt, header.opsLimit, static_cast<std::size_t>(header.memLimit), static_cast<int>(header.algorithm))
             == 0;
-    }
-
-    // The key derivation takes one core for a long while; work that does not need the key runs beside
-    // it. Where no thread can be started the work runs when its result is asked for.
-    template <typename Work> std::future<bool> aside(Work work)
-    {
-        try {
-            return std::async(std::launch::async, work);
-        } catch (const std::system_error&) {
-            return std::async(std::launch::deferred, work);
-        }
     }
 
     class Reader
@@ -649,19 +639,15 @@ bool StoreFormat::seal(
     SecureBytes key(kKeySize);
     bool ok = false;
     {
-        std::future<bool> derived = aside([&] { return deriveKey(raw + kSaltOffset, header, password, key); });
+        std::future<bool> derived = beside([&] { return deriveKey(raw + kSaltOffset, header, password, key); });
         writeBody(file.data() + kHeaderSize);
         ok = derived.get();
     }
     if (ok) {
         keyCheck(raw, key.data(), raw + kKeyCheckOffset);
         headerChecksum(raw, raw + kHeaderChecksumOffset);
-        unsigned long long written = 0;
-        ok = crypto_aead_xchacha20poly1305_ietf_encrypt(raw + kHeaderSize, &written, raw + kHeaderSize,
-                 static_cast<unsigned long long>(bodySize), raw, kSealedHeaderSize, nullptr, raw + kNonceOffset,
-                 key.data())
-                == 0
-            && written == static_cast<unsigned long long>(sealedLength);
+        BodySeal::seal(
+            raw + kHeaderSize, std::size_t(bodySize), raw, kSealedHeaderSize, raw + kNonceOffset, key.data());
     }
     if (!ok) {
         sodium_memzero(raw, static_cast<std::size_t>(file.size()));
@@ -742,16 +728,14 @@ StoreError StoreFormat::open(QByteArray& fileBytes, QByteArrayView password, qsi
     // Opened where it lies. The seal is checked before a byte is decrypted: a refused file yields no clear byte.
     unsigned char* const raw = bytes(fileBytes);
     const qsizetype sealedLength = fileBytes.size() - kHeaderSize;
-    unsigned long long opened = 0;
-    if (crypto_aead_xchacha20poly1305_ietf_decrypt(raw + kHeaderSize, &opened, nullptr, raw + kHeaderSize,
-            static_cast<unsigned long long>(sealedLength), raw, kSealedHeaderSize, raw + kNonceOffset, key.data())
-        != 0) {
+    if (!BodySeal::open(
+            raw + kHeaderSize, std::size_t(sealedLength), raw, kSealedHeaderSize, raw + kNonceOffset, key.data())) {
         // A version 1 file with an intact checksum and a failed seal has a wrong key, unless it has no
         // password. A later file's key was proven by its key check.
         return header.version == kFirstVersion && header.hasPassword() ? StoreError::WrongPassword
                                                                        : StoreError::Damaged;
     }
-    bodyLength = qsizetype(opened);
+    bodyLength = sealedLength - qsizetype(BodySeal::kTagSize);
     return StoreError::None;
 }
 
@@ -790,7 +774,7 @@ StoreError StoreFormat::openFirstVersion(
     // is checked first, so that a damaged one costs no derivation; the outcome is the same either way.
     if (costError == StoreError::None && header.hasPassword() && !password.isEmpty() && header.opsLimit <= g_opsLimit
         && header.memLimit <= g_memLimit) {
-        std::future<bool> derivation = aside([&] { return deriveKey(raw + kSaltOffset, header, password, key); });
+        std::future<bool> derivation = beside([&] { return deriveKey(raw + kSaltOffset, header, password, key); });
         const bool intact = checksumMatches(raw, size);
         derived = derivation.get();
         if (!intact) {

@@ -1,0 +1,101 @@
+#include "store/BodySeal.h"
+
+#include "store/Beside.h"
+
+#include <sodium.h>
+
+namespace
+{
+    constexpr std::size_t kBlock = 64;
+    // Below this a second thread costs more than it saves.
+    constexpr std::size_t kSplitFrom = std::size_t(1) << 20;
+
+    static_assert(crypto_aead_xchacha20poly1305_ietf_ABYTES == BodySeal::kTagSize);
+    static_assert(crypto_onetimeauth_poly1305_BYTES == BodySeal::kTagSize);
+
+    // The keystream's first block keys the authenticator; the body is encrypted from the second on.
+    void keystream(unsigned char* part, std::size_t offset, std::size_t length, const unsigned char* nonce,
+        const unsigned char* key)
+    {
+        crypto_stream_xchacha20_xor_ic(part, part, length, nonce, 1 + offset / kBlock, key);
+    }
+
+    // The two halves of a large body on two cores.
+    void keystreamBody(unsigned char* body, std::size_t length, const unsigned char* nonce, const unsigned char* key)
+    {
+        if (length < kSplitFrom) {
+            keystream(body, 0, length, nonce, key);
+            return;
+        }
+        const std::size_t half = length / 2 / kBlock * kBlock;
+        auto second = beside([=] { keystream(body + half, half, length - half, nonce, key); });
+        keystream(body, 0, half, nonce, key);
+        second.get();
+    }
+
+    void pad(crypto_onetimeauth_poly1305_state& state, std::size_t length)
+    {
+        static const unsigned char zeros[16] = {};
+        crypto_onetimeauth_poly1305_update(&state, zeros, (16 - length % 16) % 16);
+    }
+
+    // Poly1305 over the associated data and the ciphertext, each padded to 16 bytes, then both lengths.
+    void tag(const unsigned char* cipher, std::size_t length, const unsigned char* ad, std::size_t adLength,
+        const unsigned char* nonce, const unsigned char* key, unsigned char* out)
+    {
+        unsigned char block0[kBlock];
+        crypto_stream_xchacha20(block0, sizeof block0, nonce, key);
+        crypto_onetimeauth_poly1305_state state;
+        crypto_onetimeauth_poly1305_init(&state, block0);
+        sodium_memzero(block0, sizeof block0);
+        crypto_onetimeauth_poly1305_update(&state, ad, adLength);
+        pad(state, adLength);
+        crypto_onetimeauth_poly1305_update(&state, cipher, length);
+        pad(state, length);
+        unsigned char lengths[16];
+        for (int i = 0; i < 8; ++i) {
+            lengths[i] = static_cast<unsigned char>(static_cast<unsigned long long>(adLength) >> (8 * i));
+            lengths[8 + i] = static_cast<unsigned char>(static_cast<unsigned long long>(length) >> (8 * i));
+        }
+        crypto_onetimeauth_poly1305_update(&state, lengths, sizeof lengths);
+        crypto_onetimeauth_poly1305_final(&state, out);
+        sodium_memzero(&state, sizeof state);
+    }
+} // namespace
+
+void BodySeal::seal(unsigned char* body, std::size_t length, const unsigned char* ad, std::size_t adLength,
+    const unsigned char* nonce, const unsigned char* key)
+{
+    keystreamBody(body, length, nonce, key);
+    tag(body, length, ad, adLength, nonce, key, body + length);
+}
+
+bool BodySeal::verify(const unsigned char* sealed, std::size_t sealedLength, const unsigned char* ad,
+    std::size_t adLength, const unsigned char* nonce, const unsigned char* key)
+{
+    if (sealedLength < kTagSize) {
+        return false;
+    }
+    const std::size_t length = sealedLength - kTagSize;
+    unsigned char computed[kTagSize];
+    tag(sealed, length, ad, adLength, nonce, key, computed);
+    const bool valid = crypto_verify_16(computed, sealed + length) == 0;
+    sodium_memzero(computed, sizeof computed);
+    return valid;
+}
+
+bool BodySeal::open(unsigned char* sealed, std::size_t sealedLength, const unsigned char* ad, std::size_t adLength,
+    const unsigned char* nonce, const unsigned char* key)
+{
+    if (!verify(sealed, sealedLength, ad, adLength, nonce, key)) {
+        return false;
+    }
+    keystreamBody(sealed, sealedLength - kTagSize, nonce, key);
+    return true;
+}
+
+void BodySeal::apply(
+    unsigned char* part, std::size_t offset, std::size_t length, const unsigned char* nonce, const unsigned char* key)
+{
+    keystream(part, offset, length, nonce, key);
+}

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <cstddef>
+
+// XChaCha20-Poly1305 of a store body, in place: the same bytes as libsodium's combined
+// crypto_aead_xchacha20poly1305_ietf calls, but with the keystream of a large body on two cores,
+// the seal checkable without decrypting, and any part decryptable on its own.
+// Keys are crypto_aead_xchacha20poly1305_ietf_KEYBYTES long, nonces NPUBBYTES.
+namespace BodySeal
+{
+    constexpr std::size_t kTagSize = 16;
+
+    // Encrypts `length` bytes and writes the tag right after them.
+    void seal(unsigned char* body, std::size_t length, const unsigned char* ad, std::size_t adLength,
+        const unsigned char* nonce, const unsigned char* key);
+    // Whether `sealedLength` bytes (body and tag) carry a valid seal; nothing is decrypted.
+    bool verify(const unsigned char* sealed, std::size_t sealedLength, const unsigned char* ad, std::size_t adLength,
+        const unsigned char* nonce, const unsigned char* key);
+    // Checks the seal, then decrypts the body in place. A refused body is left as it was.
+    bool open(unsigned char* sealed, std::size_t sealedLength, const unsigned char* ad, std::size_t adLength,
+        const unsigned char* nonce, const unsigned char* key);
+    // Decrypts (or encrypts) `length` bytes of a body that start `offset` bytes into it, in place.
+    // The offset is a multiple of 64, the keystream's block.
+    void apply(unsigned char* part, std::size_t offset, std::size_t length, const unsigned char* nonce,
+        const unsigned char* key);
+} // namespace BodySeal
