@@ -241,11 +241,12 @@ bool RecordBook::saveRecordBook(const StoreAccess& access, const RecordTableMode
                         .arg(cell->second)
                         .arg(MaxFieldBytes));
     }
+    // Every record is replaced: the old ones are checked with the file but never decrypted.
     RecordStore& store = access.store;
-    if (!StoreFiles::openPersonalStore(store, access.runDirectory, access.account, access.password)) {
+    if (!StoreFiles::openPersonalStoreToReplace(store, access.runDirectory, access.account, access.password)) {
         return fail(store.lastErrorString());
     }
-    bool ok = store.beginTransaction() && store.deleteAllRecords() && store.purgeDeleted();
+    bool ok = store.beginTransaction();
     const int n = table.recordRowCount();
     // The book's fields by name, wherever the store keeps them; each row goes in as one record.
     std::array<int, FieldCount> numbers {};

@@ -1,6 +1,7 @@
 #include "store/RecordStore.h"
 
 #include "memory/LargeBuffer.h"
+#include "store/Beside.h"
 #include "store/SecureBytes.h"
 #include "store/StoreFormat.h"
 
@@ -103,6 +104,8 @@ struct RecordStore::OpenStore {
     bool inTransaction = false;
     bool dirty = false;
     int lastField = -1; // fields are mostly written in order: look after the last one first
+    // Made ahead for the next write under the current password, and used by that write alone.
+    std::unique_ptr<StoreFormat::SealKey> sealKey;
 
     ~OpenStore()
     {
@@ -198,7 +201,12 @@ bool RecordStore::openStore(const QString& path, const SecureBytes& password)
     return open(path, view(password));
 }
 
-bool RecordStore::open(const QString& path, QByteArrayView password)
+bool RecordStore::openStoreToReplace(const QString& path, const QByteArray& password)
+{
+    return open(path, QByteArrayView(password), true);
+}
+
+bool RecordStore::open(const QString& path, QByteArrayView password, bool toReplace)
 {
     if (path.isEmpty()) {
         return fail(StoreError::Missing);
@@ -221,6 +229,12 @@ bool RecordStore::open(const QString& path, QByteArrayView password)
     if (lockError != StoreError::None) {
         return fail(lockError);
     }
+    // Declared before the derivation, so that the derivation is joined first on every return.
+    auto sealKey = toReplace ? std::make_unique<StoreFormat::SealKey>() : nullptr;
+    std::future<bool> derivation;
+    if (sealKey) {
+        derivation = beside([&] { return StoreFormat::deriveSealKey(password, *sealKey); });
+    }
     QFile in(file);
     if (!in.open(QIODevice::ReadOnly)) {
         return fail(StoreError::Unreadable);
@@ -241,9 +255,13 @@ bool RecordStore::open(const QString& path, QByteArrayView password)
         return fail(StoreError::Unreadable);
     }
     bytes.truncate(got); // a file that shrank while being read is judged by what was read
-    const StoreError error = StoreFormat::decode(std::move(bytes), password, store->state.contents);
+    const StoreError error = toReplace ? StoreFormat::decodeFields(std::move(bytes), password, store->state.contents)
+                                       : StoreFormat::decode(std::move(bytes), password, store->state.contents);
     if (error != StoreError::None) {
         return fail(error);
+    }
+    if (derivation.valid() && derivation.get()) {
+        store->sealKey = std::move(sealKey);
     }
     if (!password.isEmpty()) {
         store->state.password = std::make_shared<const SecureBytes>(password.data(), std::size_t(password.size()));
@@ -291,7 +309,11 @@ bool RecordStore::save(OpenStore& store)
 {
     const QByteArrayView password = store.state.password ? view(*store.state.password) : QByteArrayView();
     QByteArray bytes;
-    return StoreFormat::encode(store.state.contents, password, bytes) && writeAtomically(store.path, bytes);
+    // A salt serves one write: the key made ahead goes with it, whatever becomes of the write.
+    const std::unique_ptr<StoreFormat::SealKey> sealKey = std::move(store.sealKey);
+    const bool encoded = sealKey ? StoreFormat::encode(store.state.contents, *sealKey, bytes)
+                                 : StoreFormat::encode(store.state.contents, password, bytes);
+    return encoded && writeAtomically(store.path, bytes);
 }
 
 bool RecordStore::setStorePassword(const QByteArray& password)
@@ -309,6 +331,7 @@ bool RecordStore::setPassword(QByteArrayView password)
     if (!m_current) {
         return fail(StoreError::NoCurrentStore);
     }
+    m_current->sealKey.reset(); // made for the old password
     std::shared_ptr<const SecureBytes> secret;
     if (!password.isEmpty()) {
         secret = std::make_shared<const SecureBytes>(password.data(), std::size_t(password.size()));

@@ -41,6 +41,10 @@ public:
     // current stays current.
     bool openStore(const QString& path, const QByteArray& password);
     bool openStore(const QString& path, const SecureBytes& password);
+    // openStore for a write that replaces every record: the file is checked in full as openStore checks
+    // it, but its records are dropped unread, as deleteAllRecords and purgeDeleted would drop them. The
+    // key of the next write is derived meanwhile, beside the file's own.
+    bool openStoreToReplace(const QString& path, const QByteArray& password);
     // Closes the current store, dropping changes of an open transaction. Afterwards no store is current.
     void closeStore();
     // An empty password removes the protection.
@@ -99,7 +103,7 @@ private:
     struct OpenStore;
     struct State;
 
-    bool open(const QString& path, QByteArrayView password);
+    bool open(const QString& path, QByteArrayView password, bool toReplace = false);
     bool setPassword(QByteArrayView password);
     template <typename Change> bool change(Change&& apply);
     bool save(OpenStore& store);

@@ -127,4 +127,10 @@ namespace StoreFiles
     {
         return store.openStore(personalStorePath(runDir, account), password);
     }
+
+    bool openPersonalStoreToReplace(
+        RecordStore& store, const QString& runDir, const Text& account, const QByteArray& password)
+    {
+        return store.openStoreToReplace(personalStorePath(runDir, account), password);
+    }
 } // namespace StoreFiles

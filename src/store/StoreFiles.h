@@ -37,4 +37,7 @@ namespace StoreFiles
 
     bool openAccountDirectory(RecordStore& store, const QString& runDir, const QByteArray& directoryPassword);
     bool openPersonalStore(RecordStore& store, const QString& runDir, const Text& account, const QByteArray& password);
+    // For a save that replaces every record: see RecordStore::openStoreToReplace.
+    bool openPersonalStoreToReplace(
+        RecordStore& store, const QString& runDir, const Text& account, const QByteArray& password);
 } // namespace StoreFiles

@@ -153,6 +153,35 @@ namespace
         qsizetype m_pos = 0;
     };
 
+    // A body's field list: its count, then name, type and maximum length of each field.
+    bool readFieldList(Reader& in, QVector<FieldDescription>& fields)
+    {
+        quint16 fieldCount = 0;
+        if (!in.read(fieldCount)) {
+            return false;
+        }
+        fields.reserve(qMin<qsizetype>(fieldCount, in.remaining() / 6));
+        for (int i = 0; i < fieldCount; ++i) {
+            quint8 nameLength = 0;
+            quint16 type = 0;
+            quint16 maxLength = 0;
+            FieldDescription f;
+            if (!in.read(nameLength) || !in.read(nameLength, f.name) || !in.read(type) || !in.read(maxLength)) {
+                return false;
+            }
+            f.type = type;
+            f.maxLength = maxLength;
+            fields.append(f);
+        }
+        return StoreFormat::validFields(fields);
+    }
+
+    // The most bytes a field list of this many fields can take, record count included.
+    qsizetype fieldListBound(quint16 fieldCount)
+    {
+        return 2 + qsizetype(fieldCount) * (1 + 255 + 2 + 2) + 4;
+    }
+
     template <typename T> void append(QByteArray& out, T value)
     {
         char buffer[sizeof(T)];
@@ -477,29 +506,9 @@ bool StoreFormat::decodeBody(QByteArray buffer, qsizetype offset, qsizetype leng
 {
     Q_ASSERT(offset >= 0 && length >= 0 && offset + length <= buffer.size());
     Reader in(QByteArrayView(buffer).sliced(offset, length));
-    quint16 fieldCount = 0;
-    if (!in.read(fieldCount)) {
-        return false;
-    }
     QVector<FieldDescription> fields;
-    fields.reserve(qMin<qsizetype>(fieldCount, in.remaining() / 6));
-    for (int i = 0; i < fieldCount; ++i) {
-        quint8 nameLength = 0;
-        quint16 type = 0;
-        quint16 maxLength = 0;
-        FieldDescription f;
-        if (!in.read(nameLength) || !in.read(nameLength, f.name) || !in.read(type) || !in.read(maxLength)) {
-            return false;
-        }
-        f.type = type;
-        f.maxLength = maxLength;
-        fields.append(f);
-    }
-    if (!validFields(fields)) {
-        return false;
-    }
     quint32 recordCount = 0;
-    if (!in.read(recordCount)) {
+    if (!readFieldList(in, fields) || !in.read(recordCount)) {
         return false;
     }
     // Every record takes at least a mark and a length per field: refuse counts the bytes cannot hold.
@@ -595,7 +604,7 @@ bool StoreFormat::encode(const StoreContents& contents, QByteArrayView password,
     }
     QByteArray body = encodeBody(contents);
     const bool ok = seal(
-        body.size(), [&body](char* out) { std::memcpy(out, body.constData(), size_t(body.size())); }, password,
+        body.size(), [&body](char* out) { std::memcpy(out, body.constData(), size_t(body.size())); }, password, nullptr,
         fileBytes);
     wipeIfOwned(body);
     return ok;
@@ -607,47 +616,89 @@ bool StoreFormat::encode(const PackedContents& contents, QByteArrayView password
         return false;
     }
     return seal(
-        bodySize(contents), [&contents](char* out) { writeBody(contents, out); }, password, fileBytes);
+        bodySize(contents), [&contents](char* out) { writeBody(contents, out); }, password, nullptr, fileBytes);
+}
+
+StoreFormat::SealKey::SealKey()
+    : key(kKeySize)
+{
+}
+
+StoreFormat::SealKey::~SealKey()
+{
+    sodium_memzero(salt, sizeof salt);
+}
+
+// A fresh salt, and the cost of files written from now on.
+void StoreFormat::prepareSealKey(QByteArrayView password, SealKey& sealKey)
+{
+    sealKey.header = Header();
+    sealKey.header.version = kVersion;
+    if (!password.isEmpty()) {
+        sealKey.header.flags = kFlagPassword;
+        sealKey.header.algorithm = crypto_pwhash_ALG_ARGON2ID13;
+        sealKey.header.opsLimit = g_opsLimit;
+        sealKey.header.memLimit = g_memLimit;
+    }
+    randombytes_buf(sealKey.salt, sizeof sealKey.salt);
+}
+
+bool StoreFormat::deriveSealKey(QByteArrayView password, SealKey& sealKey)
+{
+    if (!sodiumReady()) {
+        return false;
+    }
+    prepareSealKey(password, sealKey);
+    return deriveKey(sealKey.salt, sealKey.header, password, sealKey.key);
+}
+
+bool StoreFormat::encode(const PackedContents& contents, const SealKey& sealKey, QByteArray& fileBytes)
+{
+    if (!sodiumReady() || !validFields(contents.fields)) {
+        return false;
+    }
+    return seal(
+        bodySize(contents), [&contents](char* out) { writeBody(contents, out); }, {}, &sealKey, fileBytes);
 }
 
 // The body is laid out in the file's own buffer and sealed where it lies: no second copy of it exists.
-bool StoreFormat::seal(
-    qsizetype bodySize, const std::function<void(char*)>& writeBody, QByteArrayView password, QByteArray& fileBytes)
+// Without a key made ahead, the key is derived while the body is laid out.
+bool StoreFormat::seal(qsizetype bodySize, const std::function<void(char*)>& writeBody, QByteArrayView password,
+    const SealKey* ready, QByteArray& fileBytes)
 {
     const qsizetype sealedLength = bodySize + kSealOverhead;
     QByteArray file = LargeBuffer::uninitialized(kHeaderSize + sealedLength);
     unsigned char* const raw = bytes(file);
+    SealKey fresh;
+    if (!ready) {
+        prepareSealKey(password, fresh);
+    }
+    const SealKey& sealKey = ready ? *ready : fresh;
+    const Header& header = sealKey.header;
     std::memset(raw, 0, kHeaderSize);
     std::memcpy(raw, kMagic, 8);
-    Header header;
-    header.version = kVersion;
-    if (!password.isEmpty()) {
-        header.flags = kFlagPassword;
-        header.algorithm = crypto_pwhash_ALG_ARGON2ID13;
-        header.opsLimit = g_opsLimit;
-        header.memLimit = g_memLimit;
-    }
     writeLe<quint16>(file, kVersionOffset, header.version);
     writeLe<quint16>(file, kFlagsOffset, header.flags);
     writeLe<quint32>(file, kAlgorithmOffset, header.algorithm);
     writeLe<quint64>(file, kOpsLimitOffset, header.opsLimit);
     writeLe<quint64>(file, kMemLimitOffset, header.memLimit);
-    randombytes_buf(raw + kSaltOffset, crypto_pwhash_SALTBYTES);
+    std::memcpy(raw + kSaltOffset, sealKey.salt, sizeof sealKey.salt);
     randombytes_buf(raw + kNonceOffset, crypto_aead_xchacha20poly1305_ietf_NPUBBYTES);
     writeLe<quint64>(file, kBodyLengthOffset, quint64(sealedLength));
 
-    SecureBytes key(kKeySize);
-    bool ok = false;
-    {
-        std::future<bool> derived = beside([&] { return deriveKey(raw + kSaltOffset, header, password, key); });
+    bool ok = true;
+    if (ready) {
+        writeBody(file.data() + kHeaderSize);
+    } else {
+        std::future<bool> derived = beside([&] { return deriveKey(fresh.salt, header, password, fresh.key); });
         writeBody(file.data() + kHeaderSize);
         ok = derived.get();
     }
     if (ok) {
-        keyCheck(raw, key.data(), raw + kKeyCheckOffset);
+        const unsigned char* const key = sealKey.key.data();
+        keyCheck(raw, key, raw + kKeyCheckOffset);
         headerChecksum(raw, raw + kHeaderChecksumOffset);
-        BodySeal::seal(
-            raw + kHeaderSize, std::size_t(bodySize), raw, kSealedHeaderSize, raw + kNonceOffset, key.data());
+        BodySeal::seal(raw + kHeaderSize, std::size_t(bodySize), raw, kSealedHeaderSize, raw + kNonceOffset, key);
     }
     if (!ok) {
         sodium_memzero(raw, static_cast<std::size_t>(file.size()));
@@ -711,18 +762,29 @@ StoreError StoreFormat::parseHeader(const QByteArray& fileBytes, Header& header)
     return intact ? checkCosts(header) : StoreError::Damaged;
 }
 
-StoreError StoreFormat::open(QByteArray& fileBytes, QByteArrayView password, qsizetype& bodyLength)
+StoreError StoreFormat::unlock(QByteArray& fileBytes, QByteArrayView password, Header& header, SecureBytes& key)
 {
-    Header header;
     const StoreError headerError = readHeader(fileBytes, header);
     if (headerError != StoreError::None) {
         return headerError;
     }
     fileBytes.detach(); // before another thread reads it
+    return header.version == kFirstVersion ? openFirstVersion(header, fileBytes, password, key)
+                                           : openCurrentVersion(header, fileBytes, password, key);
+}
+
+// A version 1 file with an intact checksum and a refused seal has a wrong key, unless it has no
+// password. A later file's key was proven by its key check.
+StoreError StoreFormat::refusedSeal(const Header& header)
+{
+    return header.version == kFirstVersion && header.hasPassword() ? StoreError::WrongPassword : StoreError::Damaged;
+}
+
+StoreError StoreFormat::open(QByteArray& fileBytes, QByteArrayView password, qsizetype& bodyLength)
+{
+    Header header;
     SecureBytes key(kKeySize);
-    const StoreError error = header.version == kFirstVersion ? openFirstVersion(header, fileBytes, password, key)
-                                                             : openCurrentVersion(header, fileBytes, password, key);
-    if (error != StoreError::None) {
+    if (const StoreError error = unlock(fileBytes, password, header, key); error != StoreError::None) {
         return error;
     }
     // Opened where it lies. The seal is checked before a byte is decrypted: a refused file yields no clear byte.
@@ -730,12 +792,46 @@ StoreError StoreFormat::open(QByteArray& fileBytes, QByteArrayView password, qsi
     const qsizetype sealedLength = fileBytes.size() - kHeaderSize;
     if (!BodySeal::open(
             raw + kHeaderSize, std::size_t(sealedLength), raw, kSealedHeaderSize, raw + kNonceOffset, key.data())) {
-        // A version 1 file with an intact checksum and a failed seal has a wrong key, unless it has no
-        // password. A later file's key was proven by its key check.
-        return header.version == kFirstVersion && header.hasPassword() ? StoreError::WrongPassword
-                                                                       : StoreError::Damaged;
+        return refusedSeal(header);
     }
     bodyLength = sealedLength - qsizetype(BodySeal::kTagSize);
+    return StoreError::None;
+}
+
+StoreError StoreFormat::decodeFields(QByteArray&& fileBytes, QByteArrayView password, PackedContents& contents)
+{
+    Header header;
+    SecureBytes key(kKeySize);
+    if (const StoreError error = unlock(fileBytes, password, header, key); error != StoreError::None) {
+        return error;
+    }
+    unsigned char* const raw = bytes(fileBytes);
+    const qsizetype sealedLength = fileBytes.size() - kHeaderSize;
+    if (!BodySeal::verify(
+            raw + kHeaderSize, std::size_t(sealedLength), raw, kSealedHeaderSize, raw + kNonceOffset, key.data())) {
+        return refusedSeal(header);
+    }
+    // Only the field list is decrypted: its count first, then as many bytes as that many fields can take.
+    unsigned char* const body = raw + kHeaderSize;
+    const qsizetype bodyLength = sealedLength - qsizetype(BodySeal::kTagSize);
+    qsizetype clear = std::min<qsizetype>(bodyLength, 64);
+    BodySeal::apply(body, 0, std::size_t(clear), raw + kNonceOffset, key.data());
+    if (clear >= 2) {
+        const qsizetype bound = std::min(bodyLength, fieldListBound(qFromLittleEndian<quint16>(body)));
+        if (bound > clear) {
+            BodySeal::apply(
+                body + clear, std::size_t(clear), std::size_t(bound - clear), raw + kNonceOffset, key.data());
+            clear = bound;
+        }
+    }
+    Reader in(QByteArrayView(reinterpret_cast<const char*>(body), clear));
+    PackedContents decoded;
+    const bool valid = readFieldList(in, decoded.fields);
+    sodium_memzero(body, std::size_t(clear));
+    if (!valid) {
+        return StoreError::Damaged;
+    }
+    contents = std::move(decoded);
     return StoreError::None;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "store/FieldDescription.h"
+#include "store/SecureBytes.h"
 #include "store/StoreError.h"
 #include "text/Text.h"
 
@@ -10,8 +11,6 @@
 
 #include <cstddef>
 #include <functional>
-
-class SecureBytes;
 
 struct StoreRecord {
     QVector<Text> values; // one per field
@@ -144,15 +143,33 @@ public:
     // Cost of the key derivation for files written from now on.
     static void setKdfCost(quint64 opsLimit, std::size_t memLimit);
 
+    // A key for one write, made ahead of it: a fresh salt, the current cost and the key they give.
+    struct SealKey {
+        SealKey();
+        ~SealKey();
+        SealKey(const SealKey&) = delete;
+        SealKey& operator=(const SealKey&) = delete;
+        Header header; // flags, algorithm and cost of the file it seals
+        unsigned char salt[kNonceOffset - kSaltOffset] = {};
+        SecureBytes key;
+    };
+    // False when no key can be derived.
+    static bool deriveSealKey(QByteArrayView password, SealKey& sealKey);
+
     // Seals the contents under the password (empty: no password) with a fresh salt and nonce.
     static bool encode(const StoreContents& contents, QByteArrayView password, QByteArray& fileBytes);
     static bool encode(const PackedContents& contents, QByteArrayView password, QByteArray& fileBytes);
+    // As above with a key made ahead, and a fresh nonce.
+    static bool encode(const PackedContents& contents, const SealKey& sealKey, QByteArray& fileBytes);
     // The whole decoder of outside bytes: header checks, key derivation, authentication, body.
     // Never reads out of bounds and never hands out unauthenticated bytes.
     static StoreError decode(const QByteArray& fileBytes, QByteArrayView password, StoreContents& contents);
     static StoreError decode(const QByteArray& fileBytes, QByteArrayView password, PackedContents& contents);
     // As above, opening the file's own buffer in place; the contents keep it as their values' buffer.
     static StoreError decode(QByteArray&& fileBytes, QByteArrayView password, PackedContents& contents);
+    // Checks the file as decode does, its seal included, but decrypts only its field list: the contents
+    // get the fields and no records. For a write that replaces every record.
+    static StoreError decodeFields(QByteArray&& fileBytes, QByteArrayView password, PackedContents& contents);
     // The clear header's checks as decode makes them before deriving a key, checksum included.
     static StoreError parseHeader(const QByteArray& fileBytes, Header& header);
     static bool decodeBody(const QByteArray& body, StoreContents& contents);
@@ -167,12 +184,16 @@ private:
     static StoreContents unpack(const PackedContents& packed);
     // The body of `length` bytes at `offset` in the buffer; the contents keep the whole buffer.
     static bool decodeBody(QByteArray buffer, qsizetype offset, qsizetype length, PackedContents& contents);
+    static void prepareSealKey(QByteArrayView password, SealKey& sealKey);
     static bool seal(qsizetype bodySize, const std::function<void(char*)>& writeBody, QByteArrayView password,
-        QByteArray& fileBytes);
+        const SealKey* ready, QByteArray& fileBytes);
     // Magic, version and lengths.
     static StoreError readHeader(const QByteArray& fileBytes, Header& header);
     // Flags and key derivation fields.
     static StoreError checkCosts(const Header& header);
+    // The header's checks and the file's key, as its version makes them; the body is not touched.
+    static StoreError unlock(QByteArray& fileBytes, QByteArrayView password, Header& header, SecureBytes& key);
+    static StoreError refusedSeal(const Header& header);
     // Checks and opens the file in its own buffer: on success the body is the clear `bodyLength` bytes
     // after the header.
     static StoreError open(QByteArray& fileBytes, QByteArrayView password, qsizetype& bodyLength);

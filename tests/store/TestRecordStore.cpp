@@ -1,4 +1,5 @@
 #include "store/RecordStore.h"
+#include "store/StoreFormat.h"
 
 #include "support/StoreFixtures.h"
 
@@ -181,6 +182,78 @@ private slots:
         QCOMPARE(store.lastError(), opens ? StoreError::None : StoreError::WrongPassword);
         QCOMPARE(store.hasCurrentStore(), opens);
         QCOMPARE(store.readField("a"), opens ? Text("one") : Text());
+        store.closeStore();
+
+        // Opening to replace the records checks the password the same way.
+        QCOMPARE(store.openStoreToReplace(file, given), opens);
+        QCOMPARE(store.lastError(), opens ? StoreError::None : StoreError::WrongPassword);
+        QCOMPARE(store.hasCurrentStore(), opens);
+        QCOMPARE(store.recordCount(), 0);
+    }
+
+    void openToReplace_data()
+    {
+        QTest::addColumn<QByteArray>("password");
+        QTest::newRow("password") << QByteArray("pw");
+        QTest::newRow("no password") << QByteArray();
+    }
+    void openToReplace()
+    {
+        QFETCH(QByteArray, password);
+        QTemporaryDir dir;
+        const QString file = dir.filePath("replace.edb");
+        RecordStore store;
+        makeStore(store, file, { "old 1", "old 2" }, password);
+        const QByteArray before = readBytes(file);
+        const auto salt = [](const QByteArray& bytes) { return bytes.mid(StoreFormat::kSaltOffset, 16); };
+
+        // The fields and no records; nothing is written until a change.
+        QVERIFY(store.openStoreToReplace(file, password));
+        QCOMPARE(store.recordCount(), 0);
+        QCOMPARE(names(store.fields()), QList<Text>({ "a", "b" }));
+        QVERIFY(store.beginTransaction());
+        QVERIFY(store.addBlankRecord());
+        store.rollbackTransaction();
+        store.closeStore();
+        QCOMPARE(readBytes(file), before);
+
+        // One write replaces the records, under a fresh salt.
+        QVERIFY(store.openStoreToReplace(file, password));
+        QVERIFY(store.beginTransaction());
+        const QByteArrayView values[] = { "new", "b value" };
+        QVERIFY(store.appendRecord(values));
+        QVERIFY(store.commitTransaction());
+        store.closeStore();
+        const QByteArray replaced = readBytes(file);
+        QVERIFY(salt(replaced) != salt(before));
+        QVERIFY(store.openStore(file, password));
+        QCOMPARE(store.recordCount(), 1);
+        QCOMPARE(store.readField("a"), Text("new"));
+        QCOMPARE(store.readField("b"), Text("b value"));
+        store.closeStore();
+
+        // The key made ahead serves the first write only: the next one gets a salt of its own.
+        QVERIFY(store.openStoreToReplace(file, password));
+        QVERIFY(store.addBlankRecord());
+        const QByteArray first = readBytes(file);
+        QVERIFY(store.writeField("a", "x"));
+        const QByteArray second = readBytes(file);
+        QVERIFY(salt(first) != salt(replaced));
+        QVERIFY(salt(second) != salt(first));
+        store.closeStore();
+        QVERIFY(store.openStore(file, password));
+        QCOMPARE(store.recordCount(), 1);
+        QCOMPARE(store.readField("a"), Text("x"));
+        store.closeStore();
+
+        // A new password is not sealed with the key made for the old one; the write is the first
+        // change, so it writes the store as opened.
+        QVERIFY(store.openStoreToReplace(file, password));
+        QVERIFY(store.setStorePassword(QByteArray("changed")));
+        store.closeStore();
+        QVERIFY(!store.openStore(file, password));
+        QVERIFY(store.openStore(file, QByteArray("changed")));
+        QCOMPARE(store.recordCount(), 0); // the records were dropped at the open
     }
 
     void changeAndRemovePassword()
@@ -233,7 +306,10 @@ private slots:
 
         QVERIFY(store.openStore(current, QByteArray()));
         QVERIFY(store.skipRecord());
-        QVERIFY(!store.openStore(target.isEmpty() ? QString() : dir.filePath(target), password));
+        const QString targetPath = target.isEmpty() ? QString() : dir.filePath(target);
+        QVERIFY(!store.openStoreToReplace(targetPath, password));
+        QCOMPARE(store.lastError(), error);
+        QVERIFY(!store.openStore(targetPath, password));
         QCOMPARE(store.lastError(), error);
         QVERIFY(!store.lastErrorString().isEmpty());
         QCOMPARE(store.currentPath(), QFileInfo(current).canonicalFilePath());

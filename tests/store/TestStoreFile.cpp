@@ -218,6 +218,8 @@ private slots:
         QCOMPARE(RecordStore::inspect(bytes, given), error);
         RecordStore store;
         QVERIFY(store.openStore(good, QByteArray()));
+        QVERIFY(!store.openStoreToReplace(hostile, given));
+        QCOMPARE(store.lastError(), error);
         QVERIFY(!store.openStore(hostile, given));
         QCOMPARE(store.lastError(), error);
         QCOMPARE(store.currentPath(), QFileInfo(good).canonicalFilePath());
