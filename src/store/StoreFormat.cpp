@@ -203,6 +203,33 @@ namespace
         }
     }
 
+    // Most values are a few bytes long: copied inline with two loads that may overlap, never reading
+    // outside the value.
+    inline void copyValue(char* out, const char* in, qsizetype length)
+    {
+        if (length >= 8 && length <= 16) {
+            quint64 head;
+            quint64 tail;
+            std::memcpy(&head, in, 8);
+            std::memcpy(&tail, in + length - 8, 8);
+            std::memcpy(out, &head, 8);
+            std::memcpy(out + length - 8, &tail, 8);
+        } else if (length >= 4 && length < 8) {
+            quint32 head;
+            quint32 tail;
+            std::memcpy(&head, in, 4);
+            std::memcpy(&tail, in + length - 4, 4);
+            std::memcpy(out, &head, 4);
+            std::memcpy(out + length - 4, &tail, 4);
+        } else if (length > 0 && length < 4) {
+            out[0] = in[0];
+            out[length / 2] = in[length / 2];
+            out[length - 1] = in[length - 1];
+        } else {
+            std::memcpy(out, in, size_t(length));
+        }
+    }
+
     QByteArrayView cut(QByteArrayView value, const FieldDescription& field)
     {
         return value.size() > field.maxLength ? value.first(field.maxLength) : value;
@@ -246,23 +273,29 @@ void PackedContents::appendBlank()
 void PackedContents::append(const QByteArrayView* values, int count, bool deleted)
 {
     const qsizetype fieldCount = fields.size();
+    const qsizetype given = std::min<qsizetype>(fieldCount, std::max(count, 0));
+    const FieldDescription* const field = fields.constData();
     qsizetype size = recordOverhead();
-    for (qsizetype f = 0; f < fieldCount && f < count; ++f) {
-        size += cut(values[f], fields.at(f)).size();
+    for (qsizetype f = 0; f < given; ++f) {
+        size += std::min<qsizetype>(values[f].size(), field[f].maxLength);
     }
     QByteArray old;
     char* p = grow(size, old);
     const char* const base = m_bytes.constData();
+    const qsizetype firstSlot = m_slots.size();
+    m_slots.resize(firstSlot + fieldCount); // empty values keep slot 0
+    quint64* const slotOf = m_slots.data() + firstSlot;
     *p++ = deleted ? 1 : 0;
-    for (qsizetype f = 0; f < fieldCount; ++f) {
-        const QByteArrayView v = f < count ? cut(values[f], fields.at(f)) : QByteArrayView();
-        p = put<quint16>(p, quint16(v.size()));
-        m_slots.append(v.isEmpty() ? 0 : slot(p - base, v.size()));
-        if (!v.isEmpty()) {
-            std::memcpy(p, v.data(), size_t(v.size()));
-            p += v.size();
+    for (qsizetype f = 0; f < given; ++f) {
+        const qsizetype length = std::min<qsizetype>(values[f].size(), field[f].maxLength);
+        p = put<quint16>(p, quint16(length));
+        if (length > 0) {
+            slotOf[f] = slot(p - base, length);
+            copyValue(p, values[f].data(), length);
+            p += length;
         }
     }
+    std::memset(p, 0, size_t(2 * (fieldCount - given)));
     m_deleted.append(deleted ? 1 : 0);
     wipeIfOwned(old);
 }
