@@ -360,6 +360,15 @@ private slots:
         QTest::newRow("empty") << Text() << Text();
         QTest::newRow("up to a zero byte") << Text("ab\0cd", 5) << Text("ab");
         QTest::newRow("zero byte first") << Text("\0abc", 4) << Text();
+        // Short values are checked a word at a time: a zero byte anywhere in one counts.
+        for (const int length : { 3, 5, 8, 11, 16, 17 }) {
+            for (const int at : { 0, length / 2, length - 1 }) {
+                Text value(length, 'v');
+                value[at] = '\0';
+                QTest::addRow("zero byte at %d of %d", at, length) << value << value.left(at);
+            }
+            QTest::addRow("%d bytes without zero", length) << Text(length, 'w') << Text(length, 'w');
+        }
     }
     void writeFieldCuts()
     {
