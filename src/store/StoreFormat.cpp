@@ -531,11 +531,15 @@ QByteArray StoreFormat::encodeBody(const PackedContents& contents)
 bool StoreFormat::decodeBody(QByteArray body, PackedContents& contents)
 {
     const qsizetype length = body.size();
-    return decodeBody(std::move(body), 0, length, contents);
+    if (!decodeBody(std::move(body), 0, length, contents)) {
+        wipeIfOwned(body);
+        return false;
+    }
+    return true;
 }
 
 // The one parser of bodies: the contents of either kind come from here.
-bool StoreFormat::decodeBody(QByteArray buffer, qsizetype offset, qsizetype length, PackedContents& contents)
+bool StoreFormat::decodeBody(QByteArray&& buffer, qsizetype offset, qsizetype length, PackedContents& contents)
 {
     Q_ASSERT(offset >= 0 && length >= 0 && offset + length <= buffer.size());
     Reader in(QByteArrayView(buffer).sliced(offset, length));
@@ -948,10 +952,10 @@ StoreError StoreFormat::decode(QByteArray&& fileBytes, QByteArrayView password, 
     if (error != StoreError::None) {
         return error;
     }
-    // The file's buffer stays as the values' buffer; a refused body is wiped here.
-    QByteArray kept = fileBytes;
+    // The file's buffer becomes the values' buffer; a refused body stays here, to be wiped. A second
+    // holder of the buffer would make dropping the tag copy every clear byte, and leave one copy unwiped.
     if (!decodeBody(std::move(fileBytes), kHeaderSize, bodyLength, contents)) {
-        wipeIfOwned(kept);
+        wipeIfOwned(fileBytes);
         return StoreError::Damaged;
     }
     return StoreError::None;

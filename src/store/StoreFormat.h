@@ -182,8 +182,9 @@ private:
     static qsizetype bodySize(const PackedContents& contents);
     static void writeBody(const PackedContents& contents, char* out);
     static StoreContents unpack(const PackedContents& packed);
-    // The body of `length` bytes at `offset` in the buffer; the contents keep the whole buffer.
-    static bool decodeBody(QByteArray buffer, qsizetype offset, qsizetype length, PackedContents& contents);
+    // The body of `length` bytes at `offset` in the buffer. On success the contents take the buffer
+    // over; otherwise it is left to the caller.
+    static bool decodeBody(QByteArray&& buffer, qsizetype offset, qsizetype length, PackedContents& contents);
     static void prepareSealKey(QByteArrayView password, SealKey& sealKey);
     static bool seal(qsizetype bodySize, const std::function<void(char*)>& writeBody, QByteArrayView password,
         const SealKey* ready, QByteArray& fileBytes);

@@ -496,6 +496,33 @@ private slots:
         store.closeStore();
     }
 
+    // A file is opened where it lies: its values stay in the buffer read from disk, so that no second
+    // clear copy of them is made, nor left behind unwiped.
+    void decodeOpensInPlace_data()
+    {
+        QTest::addColumn<QByteArray>("password");
+        QTest::newRow("password") << QByteArray("pw");
+        QTest::newRow("no password") << QByteArray();
+    }
+    void decodeOpensInPlace()
+    {
+        QFETCH(QByteArray, password);
+        const QString file = m_dir.filePath(QStringLiteral("in place %1.edb").arg(QTest::currentDataTag()));
+        RecordStore store;
+        StoreFixtures::makeStore(store, file, { "first value", "second value" }, password);
+        QByteArray bytes = readBytes(file);
+        const char* const begin = bytes.constData();
+        const char* const end = begin + bytes.size();
+        PackedContents contents;
+        QCOMPARE(StoreFormat::decode(std::move(bytes), password, contents), StoreError::None);
+        QCOMPARE(contents.recordCount(), 2);
+        for (int r = 0; r < 2; ++r) {
+            const QByteArrayView value = contents.value(r, 0);
+            QVERIFY(value.data() >= begin && value.data() + value.size() <= end);
+        }
+        QCOMPARE(contents.value(1, 0), QByteArrayView("second value"));
+    }
+
     void bookSaveAndLoad_data()
     {
         QTest::addColumn<QList<int>>("order"); // the store's fields as indexes of the book's
