@@ -77,32 +77,10 @@ namespace
         return lock.error() == QLockFile::LockFailedError ? StoreError::Busy : StoreError::WriteFailed;
     }
 
-    template <typename Word> bool hasZeroByte(Word word)
-    {
-        constexpr Word ones = Word(~Word(0)) / 0xff; // 0x01 in every byte
-        return ((word - ones) & ~word & (ones << 7)) != 0;
-    }
-
-    // Whether a value of up to 16 bytes is free of zero bytes, read as two words that may overlap.
-    template <typename Word> bool shortValueHasNoZero(const char* data, qsizetype size)
-    {
-        Word head;
-        Word tail;
-        std::memcpy(&head, data, sizeof(Word));
-        std::memcpy(&tail, data + size - qsizetype(sizeof(Word)), sizeof(Word));
-        return !hasZeroByte(head) && !hasZeroByte(tail);
-    }
-
-    // A field's value ends at its first zero byte. Most values are short and have none: those are
-    // settled without a call.
+    // A field's value ends at its first zero byte.
     QByteArrayView upToZero(QByteArrayView value)
     {
-        const qsizetype size = value.size();
-        if (size == 0 || (size >= 8 && size <= 16 && shortValueHasNoZero<quint64>(value.data(), size))
-            || (size >= 4 && size < 8 && shortValueHasNoZero<quint32>(value.data(), size))) {
-            return value;
-        }
-        const void* zero = std::memchr(value.data(), 0, size_t(size));
+        const void* zero = value.isEmpty() ? nullptr : std::memchr(value.data(), 0, size_t(value.size()));
         return zero ? value.first(static_cast<const char*>(zero) - value.data()) : value;
     }
 
