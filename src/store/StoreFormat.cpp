@@ -203,33 +203,6 @@ namespace
         }
     }
 
-    // Most values are a few bytes long: copied inline with two loads that may overlap, never reading
-    // outside the value.
-    inline void copyValue(char* out, const char* in, qsizetype length)
-    {
-        if (length >= 8 && length <= 16) {
-            quint64 head;
-            quint64 tail;
-            std::memcpy(&head, in, 8);
-            std::memcpy(&tail, in + length - 8, 8);
-            std::memcpy(out, &head, 8);
-            std::memcpy(out + length - 8, &tail, 8);
-        } else if (length >= 4 && length < 8) {
-            quint32 head;
-            quint32 tail;
-            std::memcpy(&head, in, 4);
-            std::memcpy(&tail, in + length - 4, 4);
-            std::memcpy(out, &head, 4);
-            std::memcpy(out + length - 4, &tail, 4);
-        } else if (length > 0 && length < 4) {
-            out[0] = in[0];
-            out[length / 2] = in[length / 2];
-            out[length - 1] = in[length - 1];
-        } else {
-            std::memcpy(out, in, size_t(length));
-        }
-    }
-
     QByteArrayView cut(QByteArrayView value, const FieldDescription& field)
     {
         return value.size() > field.maxLength ? value.first(field.maxLength) : value;
@@ -291,7 +264,7 @@ void PackedContents::append(const QByteArrayView* values, int count, bool delete
         p = put<quint16>(p, quint16(length));
         if (length > 0) {
             slotOf[f] = slot(p - base, length);
-            copyValue(p, values[f].data(), length);
+            std::memcpy(p, values[f].data(), size_t(length));
             p += length;
         }
     }
