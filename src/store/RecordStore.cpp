@@ -106,6 +106,9 @@ struct RecordStore::OpenStore {
     int lastField = -1; // fields are mostly written in order: look after the last one first
     // Made ahead for the next write under the current password, and used by that write alone.
     std::unique_ptr<StoreFormat::SealKey> sealKey;
+    // Opened to replace and not written since: the records dropped at the open are still in the file,
+    // so the next commit writes even without a change of its own.
+    bool replacing = false;
 
     ~OpenStore()
     {
@@ -263,6 +266,7 @@ bool RecordStore::open(const QString& path, QByteArrayView password, bool toRepl
     if (derivation.valid() && derivation.get()) {
         store->sealKey = std::move(sealKey);
     }
+    store->replacing = toReplace;
     if (!password.isEmpty()) {
         store->state.password = std::make_shared<const SecureBytes>(password.data(), std::size_t(password.size()));
     }
@@ -313,7 +317,11 @@ bool RecordStore::save(OpenStore& store)
     const std::unique_ptr<StoreFormat::SealKey> sealKey = std::move(store.sealKey);
     const bool encoded = sealKey ? StoreFormat::encode(store.state.contents, *sealKey, bytes)
                                  : StoreFormat::encode(store.state.contents, password, bytes);
-    return encoded && writeAtomically(store.path, bytes);
+    if (!encoded || !writeAtomically(store.path, bytes)) {
+        return false;
+    }
+    store.replacing = false;
+    return true;
 }
 
 bool RecordStore::setStorePassword(const QByteArray& password)
@@ -530,7 +538,7 @@ bool RecordStore::commitTransaction()
         return succeed();
     }
     s.inTransaction = false;
-    if (s.dirty && !save(s)) {
+    if ((s.dirty || s.replacing) && !save(s)) {
         s.state.contents.wipe();
         s.state = std::move(s.saved);
         s.saved = State();

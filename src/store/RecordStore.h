@@ -42,8 +42,9 @@ public:
     bool openStore(const QString& path, const QByteArray& password);
     bool openStore(const QString& path, const SecureBytes& password);
     // openStore for a write that replaces every record: the file is checked in full as openStore checks
-    // it, but its records are dropped unread, as deleteAllRecords and purgeDeleted would drop them. The
-    // key of the next write is derived meanwhile, beside the file's own.
+    // it, but its records are dropped unread, as deleteAllRecords and purgeDeleted in a transaction
+    // would drop them: the next commit or change writes the store without them, and closing before
+    // that leaves the file as it was. The key of that write is derived meanwhile, beside the file's own.
     bool openStoreToReplace(const QString& path, const QByteArray& password);
     // Closes the current store, dropping changes of an open transaction. Afterwards no store is current.
     void closeStore();

@@ -255,6 +255,43 @@ private slots:
         }
     }
 
+    // A save replaces every record: rows deleted since the last save do not come back.
+    void saveReplacesEarlierRecords_data()
+    {
+        QTest::addColumn<int>("before");
+        QTest::addColumn<int>("after");
+        QTest::newRow("all rows cleared") << 2 << 0;
+        QTest::newRow("fewer rows") << 3 << 1;
+        QTest::newRow("more rows") << 1 << 2;
+    }
+    void saveReplacesEarlierRecords()
+    {
+        QFETCH(int, before);
+        QFETCH(int, after);
+        QTemporaryDir dir;
+        RecordStore store;
+        QVector<FieldDescription> fields(8);
+        const RecordBook::StoreAccess access { store, dir.path(), "abc", "pw" };
+        StoreFiles::ensurePersonalStore(store, dir.path(), access.account, fields, access.password);
+        QString error;
+        for (const auto& [rows, name] : { std::pair { before, "old" }, std::pair { after, "new" } }) {
+            RecordTableModel model;
+            QList<std::array<Text, 8>> records;
+            for (int r = 0; r < rows; ++r) {
+                records.append(record(Text(name) + Text::number(r)));
+            }
+            fill(model, records);
+            QVERIFY2(RecordBook::saveRecordBook(access, model, &error), qPrintable(error));
+        }
+        RecordTableModel loaded;
+        QList<Text> hidden;
+        QVERIFY(RecordBook::loadRecordBook(access, loaded, hidden, false, &error));
+        QCOMPARE(loaded.recordRowCount(), after);
+        for (int r = 1; r <= after; ++r) {
+            QCOMPARE(loaded.cellText(r, 2), Text("new") + Text::number(r - 1) + "-kind");
+        }
+    }
+
     void saveRefusesOversizedCellAndKeepsStore()
     {
         QTemporaryDir dir;

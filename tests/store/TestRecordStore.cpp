@@ -217,15 +217,28 @@ private slots:
         store.closeStore();
         QCOMPARE(readBytes(file), before);
 
+        // A transaction without a change of its own still writes the records away.
+        QVERIFY(store.openStoreToReplace(file, password));
+        QVERIFY(store.beginTransaction());
+        QVERIFY(store.commitTransaction());
+        store.closeStore();
+        QVERIFY(store.openStore(file, password));
+        QCOMPARE(store.recordCount(), 0);
+        store.closeStore();
+
         // One write replaces the records, under a fresh salt.
         QVERIFY(store.openStoreToReplace(file, password));
         QVERIFY(store.beginTransaction());
         const QByteArrayView values[] = { "new", "b value" };
         QVERIFY(store.appendRecord(values));
         QVERIFY(store.commitTransaction());
-        store.closeStore();
         const QByteArray replaced = readBytes(file);
         QVERIFY(salt(replaced) != salt(before));
+        // Once written, a commit without changes writes nothing more.
+        QVERIFY(store.beginTransaction());
+        QVERIFY(store.commitTransaction());
+        store.closeStore();
+        QCOMPARE(readBytes(file), replaced);
         QVERIFY(store.openStore(file, password));
         QCOMPARE(store.recordCount(), 1);
         QCOMPARE(store.readField("a"), Text("new"));
