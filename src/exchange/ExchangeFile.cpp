@@ -2,17 +2,13 @@
 
 #include "book/RecordBook.h"
 #include "exchange/ExchangeFormat.h"
+#include "files/AtomicFile.h"
 #include "ui/RecordTableModel.h"
 
 #include <QFile>
-#include <QSaveFile>
 
 #include <climits>
 #include <cstring>
-
-#if defined(Q_OS_LINUX)
-#include <fcntl.h>
-#endif
 
 namespace
 {
@@ -20,8 +16,6 @@ namespace
     constexpr qsizetype kSliceBytes = qsizetype(256) << 10;
     // Bytes of rows built and written at a time on export, in one buffer reused for every block.
     constexpr qsizetype kExportBlockBytes = qsizetype(64) << 10;
-    // Written bytes handed to the disk early on export, so that the final sync has little left to wait for.
-    constexpr qint64 kWritebackBytes = qint64(1) << 20;
     // Bytes an item of the export may be copied in, reading and writing past its end.
     constexpr qsizetype kCopyStep = 32;
     // Room added to the row count estimated from the first slice: reserved room that is never
@@ -47,27 +41,16 @@ namespace
 bool ExchangeFile::exportTable(const QString& path, const RecordTableModel& table, QString* error)
 {
     // Rows are written a block at a time straight from the cells in place: the whole text is never
-    // held. QSaveFile still replaces the file only once every block is written.
-    QSaveFile file(path);
-    bool ok = file.open(QIODevice::WriteOnly);
+    // held. The file is still replaced only once every block is written.
+    AtomicFile file(path);
+    bool ok = file.open(false);
     const int rows = table.recordRowCount();
     Text block(kExportBlockBytes + kCopyStep, Qt::Uninitialized);
     char* const start = block.data();
     char* p = start;
-    qint64 written = 0;
-    qint64 handedToDisk = 0;
     const auto flush = [&] {
-        ok = ok && file.write(start, p - start) == p - start;
-        written += p - start;
+        ok = ok && file.write(start, p - start);
         p = start;
-#if defined(Q_OS_LINUX)
-        // The disk starts on what is written while the next blocks are built, so that the commit's
-        // sync, which still waits for every byte, finds little left to write.
-        if (ok && written - handedToDisk >= kWritebackBytes) {
-            ::sync_file_range(file.handle(), handedToDisk, written - handedToDisk, SYNC_FILE_RANGE_WRITE);
-            handedToDisk = written;
-        }
-#endif
     };
     table.forEachRow(1, rows, [&](int, const RecordTableModel::RowViews& cells) {
         if (!ok) {
@@ -86,8 +69,7 @@ bool ExchangeFile::exportTable(const QString& path, const RecordTableModel& tabl
             // A row larger than the block goes out item by item.
             for (int item = 0; ok && item < ExchangeFormat::itemsPerRow; ++item) {
                 const QByteArrayView cell = itemCell(item);
-                ok = file.write(cell.data(), cell.size()) == cell.size() && file.write("--", 2) == 2;
-                written += cell.size() + 2;
+                ok = file.write(cell.data(), cell.size()) && file.write("--", 2);
             }
             return;
         }

@@ -4,6 +4,9 @@
 
 #include <sodium.h>
 
+#include <cstring>
+#include <new>
+
 namespace
 {
     constexpr std::size_t kBlock = 64;
@@ -40,17 +43,21 @@ namespace
     }
 
     // Poly1305 over the associated data and the ciphertext, each padded to 16 bytes, then both lengths.
-    void tag(const unsigned char* cipher, std::size_t length, const unsigned char* ad, std::size_t adLength,
-        const unsigned char* nonce, const unsigned char* key, unsigned char* out)
+    // The authenticator is keyed with the keystream's first block.
+    void startTag(crypto_onetimeauth_poly1305_state& state, const unsigned char* ad, std::size_t adLength,
+        const unsigned char* nonce, const unsigned char* key)
     {
         unsigned char block0[kBlock];
         crypto_stream_xchacha20(block0, sizeof block0, nonce, key);
-        crypto_onetimeauth_poly1305_state state;
         crypto_onetimeauth_poly1305_init(&state, block0);
         sodium_memzero(block0, sizeof block0);
         crypto_onetimeauth_poly1305_update(&state, ad, adLength);
         pad(state, adLength);
-        crypto_onetimeauth_poly1305_update(&state, cipher, length);
+    }
+
+    void finishTag(
+        crypto_onetimeauth_poly1305_state& state, std::size_t adLength, std::size_t length, unsigned char* out)
+    {
         pad(state, length);
         unsigned char lengths[16];
         for (int i = 0; i < 8; ++i) {
@@ -60,6 +67,15 @@ namespace
         crypto_onetimeauth_poly1305_update(&state, lengths, sizeof lengths);
         crypto_onetimeauth_poly1305_final(&state, out);
         sodium_memzero(&state, sizeof state);
+    }
+
+    void tag(const unsigned char* cipher, std::size_t length, const unsigned char* ad, std::size_t adLength,
+        const unsigned char* nonce, const unsigned char* key, unsigned char* out)
+    {
+        crypto_onetimeauth_poly1305_state state;
+        startTag(state, ad, adLength, nonce, key);
+        crypto_onetimeauth_poly1305_update(&state, cipher, length);
+        finishTag(state, adLength, length, out);
     }
 } // namespace
 
@@ -98,4 +114,43 @@ void BodySeal::apply(
     unsigned char* part, std::size_t offset, std::size_t length, const unsigned char* nonce, const unsigned char* key)
 {
     keystream(part, offset, length, nonce, key);
+}
+
+struct BodySeal::PartSealer::State {
+    crypto_onetimeauth_poly1305_state tag;
+    unsigned char nonce[crypto_aead_xchacha20poly1305_ietf_NPUBBYTES];
+    unsigned char key[crypto_aead_xchacha20poly1305_ietf_KEYBYTES];
+    std::size_t adLength = 0;
+    std::size_t sealed = 0;
+};
+
+BodySeal::PartSealer::PartSealer(
+    const unsigned char* ad, std::size_t adLength, const unsigned char* nonce, const unsigned char* key)
+    : m_state(static_cast<State*>(sodium_malloc(sizeof(State)))) // holds the key: guarded and wiped
+{
+    if (!m_state) {
+        throw std::bad_alloc();
+    }
+    std::memcpy(m_state->nonce, nonce, sizeof m_state->nonce);
+    std::memcpy(m_state->key, key, sizeof m_state->key);
+    m_state->adLength = adLength;
+    m_state->sealed = 0;
+    startTag(m_state->tag, ad, adLength, nonce, key);
+}
+
+BodySeal::PartSealer::~PartSealer()
+{
+    sodium_free(m_state);
+}
+
+void BodySeal::PartSealer::seal(unsigned char* part, std::size_t length)
+{
+    keystream(part, m_state->sealed, length, m_state->nonce, m_state->key);
+    crypto_onetimeauth_poly1305_update(&m_state->tag, part, length);
+    m_state->sealed += length;
+}
+
+void BodySeal::PartSealer::finish(unsigned char* tag)
+{
+    finishTag(m_state->tag, m_state->adLength, m_state->sealed, tag);
 }

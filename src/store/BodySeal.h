@@ -19,6 +19,24 @@ namespace BodySeal
     // Checks the seal, then decrypts the body in place. A refused body is left as it was.
     bool open(unsigned char* sealed, std::size_t sealedLength, const unsigned char* ad, std::size_t adLength,
         const unsigned char* nonce, const unsigned char* key);
+    // Seals a body part after part, in order, in place: the same bytes as seal() on the whole body.
+    // Every part but the last is a multiple of 64 bytes long, the keystream's block.
+    class PartSealer
+    {
+    public:
+        PartSealer(const unsigned char* ad, std::size_t adLength, const unsigned char* nonce, const unsigned char* key);
+        ~PartSealer();
+        PartSealer(const PartSealer&) = delete;
+        PartSealer& operator=(const PartSealer&) = delete;
+        void seal(unsigned char* part, std::size_t length);
+        // Writes the tag of all parts sealed.
+        void finish(unsigned char* tag);
+
+    private:
+        struct State;
+        State* m_state;
+    };
+
     // Decrypts (or encrypts) `length` bytes of a body that start `offset` bytes into it, in place.
     // The offset is a multiple of 64, the keystream's block.
     void apply(unsigned char* part, std::size_t offset, std::size_t length, const unsigned char* nonce,

@@ -1,5 +1,6 @@
 #include "store/RecordStore.h"
 
+#include "files/AtomicFile.h"
 #include "memory/LargeBuffer.h"
 #include "store/Beside.h"
 #include "store/SecureBytes.h"
@@ -9,14 +10,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
-#include <QSaveFile>
 
 #include <cstring>
-
-#ifdef Q_OS_UNIX
-#include <fcntl.h>
-#include <unistd.h>
-#endif
 
 namespace
 {
@@ -29,42 +24,10 @@ namespace
         return QByteArrayView(bytes.chars(), static_cast<qsizetype>(bytes.size()));
     }
 
-    bool syncDirectory(const QString& filePath)
-    {
-#ifdef Q_OS_UNIX
-        const QByteArray dir = QFile::encodeName(QFileInfo(filePath).absolutePath());
-        const int fd = ::open(dir.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (fd < 0) {
-            return false;
-        }
-        const bool ok = ::fsync(fd) == 0;
-        ::close(fd);
-        return ok;
-#else
-        Q_UNUSED(filePath);
-        return true;
-#endif
-    }
-
-    // The old file or the new one survives a crash, never a mix; a full disk fails here.
     bool writeAtomically(const QString& path, const QByteArray& bytes)
     {
-        QSaveFile file(path);
-        if (!file.open(QIODevice::WriteOnly)) {
-            return false;
-        }
-        if (!file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) || file.write(bytes) != bytes.size()
-            || !file.flush()) {
-            file.cancelWriting(); // the destructor removes the temporary file
-            return false;
-        }
-#ifdef Q_OS_UNIX
-        if (::fsync(file.handle()) != 0) {
-            file.cancelWriting();
-            return false;
-        }
-#endif
-        return file.commit() && syncDirectory(path);
+        AtomicFile file(path);
+        return file.open(true) && file.write(bytes.constData(), bytes.size()) && file.commit();
     }
 
     // A lock held by a live copy stays Busy however old it is; a dead owner's lock is taken over.
@@ -312,12 +275,14 @@ template <typename Change> bool RecordStore::change(Change&& apply)
 bool RecordStore::save(OpenStore& store)
 {
     const QByteArrayView password = store.state.password ? view(*store.state.password) : QByteArrayView();
-    QByteArray bytes;
     // A salt serves one write: the key made ahead goes with it, whatever becomes of the write.
     const std::unique_ptr<StoreFormat::SealKey> sealKey = std::move(store.sealKey);
-    const bool encoded = sealKey ? StoreFormat::encode(store.state.contents, *sealKey, bytes)
-                                 : StoreFormat::encode(store.state.contents, password, bytes);
-    if (!encoded || !writeAtomically(store.path, bytes)) {
+    // The file is written as it is sealed.
+    AtomicFile file(store.path);
+    if (!file.open(true)
+        || !StoreFormat::write(store.state.contents, password, sealKey.get(),
+            [&file](const char* data, qsizetype size) { return file.write(data, size); })
+        || !file.commit()) {
         return false;
     }
     store.replacing = false;

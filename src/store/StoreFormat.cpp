@@ -615,7 +615,7 @@ bool StoreFormat::encode(const StoreContents& contents, QByteArrayView password,
     QByteArray body = encodeBody(contents);
     const bool ok = seal(
         body.size(), [&body](char* out) { std::memcpy(out, body.constData(), size_t(body.size())); }, password, nullptr,
-        fileBytes);
+        nullptr, fileBytes);
     wipeIfOwned(body);
     return ok;
 }
@@ -626,7 +626,8 @@ bool StoreFormat::encode(const PackedContents& contents, QByteArrayView password
         return false;
     }
     return seal(
-        bodySize(contents), [&contents](char* out) { writeBody(contents, out); }, password, nullptr, fileBytes);
+        bodySize(contents), [&contents](char* out) { writeBody(contents, out); }, password, nullptr, nullptr,
+        fileBytes);
 }
 
 StoreFormat::SealKey::SealKey()
@@ -662,19 +663,21 @@ bool StoreFormat::deriveSealKey(QByteArrayView password, SealKey& sealKey)
     return deriveKey(sealKey.salt, sealKey.header, password, sealKey.key);
 }
 
-bool StoreFormat::encode(const PackedContents& contents, const SealKey& sealKey, QByteArray& fileBytes)
+bool StoreFormat::write(
+    const PackedContents& contents, QByteArrayView password, const SealKey* sealKey, const Sink& sink)
 {
     if (!sodiumReady() || !validFields(contents.fields)) {
         return false;
     }
+    QByteArray sealed;
     return seal(
-        bodySize(contents), [&contents](char* out) { writeBody(contents, out); }, {}, &sealKey, fileBytes);
+        bodySize(contents), [&contents](char* out) { writeBody(contents, out); }, password, sealKey, &sink, sealed);
 }
 
 // The body is laid out in the file's own buffer and sealed where it lies: no second copy of it exists.
 // Without a key made ahead, the key is derived while the body is laid out.
 bool StoreFormat::seal(qsizetype bodySize, const std::function<void(char*)>& writeBody, QByteArrayView password,
-    const SealKey* ready, QByteArray& fileBytes)
+    const SealKey* ready, const Sink* sink, QByteArray& fileBytes)
 {
     const qsizetype sealedLength = bodySize + kSealOverhead;
     QByteArray file = LargeBuffer::uninitialized(kHeaderSize + sealedLength);
@@ -708,7 +711,11 @@ bool StoreFormat::seal(qsizetype bodySize, const std::function<void(char*)>& wri
         const unsigned char* const key = sealKey.key.data();
         keyCheck(raw, key, raw + kKeyCheckOffset);
         headerChecksum(raw, raw + kHeaderChecksumOffset);
-        BodySeal::seal(raw + kHeaderSize, std::size_t(bodySize), raw, kSealedHeaderSize, raw + kNonceOffset, key);
+        if (sink) {
+            ok = sealInParts(raw, bodySize, key, *sink);
+        } else {
+            BodySeal::seal(raw + kHeaderSize, std::size_t(bodySize), raw, kSealedHeaderSize, raw + kNonceOffset, key);
+        }
     }
     if (!ok) {
         sodium_memzero(raw, static_cast<std::size_t>(file.size()));
@@ -716,6 +723,34 @@ bool StoreFormat::seal(qsizetype bodySize, const std::function<void(char*)>& wri
     }
     fileBytes = std::move(file);
     return true;
+}
+
+// Each part goes to the sink on another core while the next one is sealed, so that the disk starts
+// on the file before the last part is sealed.
+bool StoreFormat::sealInParts(unsigned char* file, qsizetype bodySize, const unsigned char* key, const Sink& sink)
+{
+    constexpr qsizetype kPartBytes = qsizetype(1) << 20; // a multiple of the keystream's block
+    unsigned char* const body = file + kHeaderSize;
+    BodySeal::PartSealer sealer(file, kSealedHeaderSize, file + kNonceOffset, key);
+    std::future<bool> handed;
+    const auto hand = [&](const unsigned char* data, qsizetype size) {
+        if (handed.valid() && !handed.get()) {
+            return false;
+        }
+        handed = beside([&sink, data, size] { return sink(reinterpret_cast<const char*>(data), size); });
+        return true;
+    };
+    bool ok = hand(file, kHeaderSize);
+    for (qsizetype offset = 0; ok && offset < bodySize; offset += kPartBytes) {
+        const qsizetype length = std::min(kPartBytes, bodySize - offset);
+        sealer.seal(body + offset, std::size_t(length));
+        ok = hand(body + offset, length);
+    }
+    if (ok) {
+        sealer.finish(body + bodySize);
+        ok = hand(body + bodySize, kSealOverhead);
+    }
+    return handed.valid() ? handed.get() && ok : ok;
 }
 
 StoreError StoreFormat::readHeader(const QByteArray& fileBytes, Header& header)

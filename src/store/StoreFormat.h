@@ -159,8 +159,13 @@ public:
     // Seals the contents under the password (empty: no password) with a fresh salt and nonce.
     static bool encode(const StoreContents& contents, QByteArrayView password, QByteArray& fileBytes);
     static bool encode(const PackedContents& contents, QByteArrayView password, QByteArray& fileBytes);
-    // As above with a key made ahead, and a fresh nonce.
-    static bool encode(const PackedContents& contents, const SealKey& sealKey, QByteArray& fileBytes);
+    // Receives a file's bytes in order; false stops the writing.
+    using Sink = std::function<bool(const char* data, qsizetype size)>;
+    // Seals as encode does, with the key made ahead when there is one (else one derived from the
+    // password), and hands the file to the sink part after part, each part on another core while the
+    // next one is sealed.
+    static bool write(
+        const PackedContents& contents, QByteArrayView password, const SealKey* sealKey, const Sink& sink);
     // The whole decoder of outside bytes: header checks, key derivation, authentication, body.
     // Never reads out of bounds and never hands out unauthenticated bytes.
     static StoreError decode(const QByteArray& fileBytes, QByteArrayView password, StoreContents& contents);
@@ -186,8 +191,10 @@ private:
     // over; otherwise it is left to the caller.
     static bool decodeBody(QByteArray&& buffer, qsizetype offset, qsizetype length, PackedContents& contents);
     static void prepareSealKey(QByteArrayView password, SealKey& sealKey);
+    // Without a sink the sealed file ends up in fileBytes.
     static bool seal(qsizetype bodySize, const std::function<void(char*)>& writeBody, QByteArrayView password,
-        const SealKey* ready, QByteArray& fileBytes);
+        const SealKey* ready, const Sink* sink, QByteArray& fileBytes);
+    static bool sealInParts(unsigned char* file, qsizetype bodySize, const unsigned char* key, const Sink& sink);
     // Magic, version and lengths.
     static StoreError readHeader(const QByteArray& fileBytes, Header& header);
     // Flags and key derivation fields.

@@ -86,6 +86,31 @@ private slots:
         QVERIFY(ours.first(length) == expected.plain);
     }
 
+    void sealedInPartsSameBytes_data()
+    {
+        QTest::addColumn<int>("length");
+        QTest::addColumn<int>("part");
+        QTest::newRow("empty body") << 0 << 64;
+        QTest::newRow("one part shorter than its size") << 10 << 128;
+        QTest::newRow("one block and a byte") << 65 << 64;
+        QTest::newRow("many parts, short last") << 1000 << 128;
+        QTest::newRow("large parts") << 3 * kSplit + 17 << kSplit;
+    }
+    void sealedInPartsSameBytes()
+    {
+        QFETCH(int, length);
+        QFETCH(int, part);
+        const Sealed expected(length, 80);
+        QByteArray ours = expected.plain;
+        ours.resize(length + BodySeal::kTagSize);
+        BodySeal::PartSealer sealer(u(expected.ad), 80, u(expected.nonce), u(expected.key));
+        for (int offset = 0; offset < length; offset += part) {
+            sealer.seal(u(ours) + offset, size_t(std::min(part, length - offset)));
+        }
+        sealer.finish(u(ours) + length);
+        QVERIFY(ours == expected.bytes);
+    }
+
     void refusesAnyChange_data()
     {
         QTest::addColumn<int>("length");

@@ -496,6 +496,56 @@ private slots:
         store.closeStore();
     }
 
+    // A written file reaches the disk part after part, in order, and opens as the contents it was
+    // made from; a part the disk refuses ends the writing.
+    void writeHandsTheFileOverInParts_data()
+    {
+        QTest::addColumn<int>("refusedCall"); // 0: none
+        QTest::newRow("all parts taken") << 0;
+        QTest::newRow("header refused") << 1;
+        QTest::newRow("second part refused") << 3;
+        QTest::newRow("tag refused") << -1; // the last call
+    }
+    void writeHandsTheFileOverInParts()
+    {
+        QFETCH(int, refusedCall);
+        PackedContents contents;
+        contents.fields = { field("a", 1024), field("b", 1024) };
+        const Text big(1000, 'v');
+        for (int r = 0; r < 3000; ++r) { // about 3 MB: several parts
+            const QByteArrayView values[] = { big, Text::number(r) };
+            contents.append(values, 2);
+        }
+        QByteArray file;
+        QList<qsizetype> sizes;
+        const auto sink = [&](int refused) {
+            return [&, refused](const char* data, qsizetype size) {
+                sizes.append(size);
+                if (int(sizes.size()) == refused) {
+                    return false;
+                }
+                file.append(data, size);
+                return true;
+            };
+        };
+        QVERIFY(StoreFormat::write(contents, "pw", nullptr, sink(0)));
+        QVERIFY(sizes.size() > 4);
+        QCOMPARE(sizes.first(), qsizetype(StoreFormat::kHeaderSize));
+        PackedContents read;
+        QCOMPARE(StoreFormat::decode(file, "pw", read), StoreError::None);
+        QCOMPARE(read.recordCount(), 3000);
+        QCOMPARE(read.value(2999, 1), QByteArrayView("2999"));
+        if (refusedCall == 0) {
+            return;
+        }
+        const int calls = int(sizes.size());
+        const int refused = refusedCall < 0 ? calls : refusedCall;
+        sizes.clear();
+        file.clear();
+        QVERIFY(!StoreFormat::write(contents, "pw", nullptr, sink(refused)));
+        QCOMPARE(int(sizes.size()), refused); // nothing is handed over after a refusal
+    }
+
     // A file is opened where it lies: its values stay in the buffer read from disk, so that no second
     // clear copy of them is made, nor left behind unwiped.
     void decodeOpensInPlace_data()
