@@ -143,9 +143,13 @@ BodySeal::PartSealer::~PartSealer()
     sodium_free(m_state);
 }
 
-void BodySeal::PartSealer::seal(unsigned char* part, std::size_t length)
+void BodySeal::PartSealer::encrypt(unsigned char* part, std::size_t offset, std::size_t length) const
 {
-    keystream(part, m_state->sealed, length, m_state->nonce, m_state->key);
+    keystream(part, offset, length, m_state->nonce, m_state->key);
+}
+
+void BodySeal::PartSealer::authenticate(const unsigned char* part, std::size_t length)
+{
     crypto_onetimeauth_poly1305_update(&m_state->tag, part, length);
     m_state->sealed += length;
 }

@@ -19,7 +19,8 @@ namespace BodySeal
     // Checks the seal, then decrypts the body in place. A refused body is left as it was.
     bool open(unsigned char* sealed, std::size_t sealedLength, const unsigned char* ad, std::size_t adLength,
         const unsigned char* nonce, const unsigned char* key);
-    // Seals a body part after part, in order, in place: the same bytes as seal() on the whole body.
+    // Seals a body part after part, in place: the same bytes as seal() on the whole body. Each part is
+    // encrypted, on any thread, then authenticated, in order; the two may overlap for different parts.
     // Every part but the last is a multiple of 64 bytes long, the keystream's block.
     class PartSealer
     {
@@ -28,8 +29,10 @@ namespace BodySeal
         ~PartSealer();
         PartSealer(const PartSealer&) = delete;
         PartSealer& operator=(const PartSealer&) = delete;
-        void seal(unsigned char* part, std::size_t length);
-        // Writes the tag of all parts sealed.
+        // The part `offset` bytes into the body.
+        void encrypt(unsigned char* part, std::size_t offset, std::size_t length) const;
+        void authenticate(const unsigned char* part, std::size_t length);
+        // Writes the tag of all parts authenticated.
         void finish(unsigned char* tag);
 
     private:

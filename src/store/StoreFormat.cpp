@@ -725,32 +725,32 @@ bool StoreFormat::seal(qsizetype bodySize, const std::function<void(char*)>& wri
     return true;
 }
 
-// Each part goes to the sink on another core while the next one is sealed, so that the disk starts
-// on the file before the last part is sealed.
+// While a part is encrypted, the part before it is authenticated and handed to the sink on the other
+// core, so that the disk starts on the file before the last part is sealed.
 bool StoreFormat::sealInParts(unsigned char* file, qsizetype bodySize, const unsigned char* key, const Sink& sink)
 {
     constexpr qsizetype kPartBytes = qsizetype(1) << 20; // a multiple of the keystream's block
     unsigned char* const body = file + kHeaderSize;
     BodySeal::PartSealer sealer(file, kSealedHeaderSize, file + kNonceOffset, key);
-    std::future<bool> handed;
-    const auto hand = [&](const unsigned char* data, qsizetype size) {
-        if (handed.valid() && !handed.get()) {
-            return false;
-        }
-        handed = beside([&sink, data, size] { return sink(reinterpret_cast<const char*>(data), size); });
-        return true;
-    };
-    bool ok = hand(file, kHeaderSize);
+    std::future<bool> handed = beside([&sink, file] { return sink(reinterpret_cast<const char*>(file), kHeaderSize); });
+    bool ok = true;
     for (qsizetype offset = 0; ok && offset < bodySize; offset += kPartBytes) {
+        unsigned char* const part = body + offset;
         const qsizetype length = std::min(kPartBytes, bodySize - offset);
-        sealer.seal(body + offset, std::size_t(length));
-        ok = hand(body + offset, length);
+        sealer.encrypt(part, std::size_t(offset), std::size_t(length));
+        ok = handed.get();
+        if (ok) {
+            handed = beside([&sealer, &sink, part, length] {
+                sealer.authenticate(part, std::size_t(length));
+                return sink(reinterpret_cast<const char*>(part), length);
+            });
+        }
     }
-    if (ok) {
+    if (ok && handed.get()) {
         sealer.finish(body + bodySize);
-        ok = hand(body + bodySize, kSealOverhead);
+        return sink(reinterpret_cast<const char*>(body + bodySize), kSealOverhead);
     }
-    return handed.valid() ? handed.get() && ok : ok;
+    return false;
 }
 
 StoreError StoreFormat::readHeader(const QByteArray& fileBytes, Header& header)

@@ -104,9 +104,16 @@ private slots:
         QByteArray ours = expected.plain;
         ours.resize(length + BodySeal::kTagSize);
         BodySeal::PartSealer sealer(u(expected.ad), 80, u(expected.nonce), u(expected.key));
+        // Each part is encrypted before the one before it is authenticated, as a writer does it.
+        int authenticated = 0;
         for (int offset = 0; offset < length; offset += part) {
-            sealer.seal(u(ours) + offset, size_t(std::min(part, length - offset)));
+            sealer.encrypt(u(ours) + offset, size_t(offset), size_t(std::min(part, length - offset)));
+            if (offset > 0) {
+                sealer.authenticate(u(ours) + authenticated, size_t(offset - authenticated));
+                authenticated = offset;
+            }
         }
+        sealer.authenticate(u(ours) + authenticated, size_t(length - authenticated));
         sealer.finish(u(ours) + length);
         QVERIFY(ours == expected.bytes);
     }
