@@ -1,5 +1,6 @@
 #include "book/RecordBook.h"
 
+#include "store/Beside.h"
 #include "store/RecordStore.h"
 #include "store/StoreFiles.h"
 #include "text/Gbk.h"
@@ -234,16 +235,24 @@ bool RecordBook::saveRecordBook(const StoreAccess& access, const RecordTableMode
         }
         return false;
     };
-    const CellScan scan = scanRecordCells(table);
+    // The table is scanned on the other core while the store opens; the table does not change meanwhile.
+    // An oversized cell is still reported first, and then nothing is written.
+    std::future<CellScan> scanning = beside([&table] { return scanRecordCells(table); });
+    // Every record is replaced: the old ones are checked with the file but never decrypted.
+    RecordStore& store = access.store;
+    const bool opened
+        = StoreFiles::openPersonalStoreToReplace(store, access.runDirectory, access.account, access.password);
+    const CellScan scan = scanning.get();
     if (const auto cell = scan.oversized) {
+        if (opened) {
+            store.closeStore();
+        }
         return fail(QStringLiteral("第 %1 行第 %2 列的内容超过 %3 字节，无法完整保存")
                         .arg(cell->first)
                         .arg(cell->second)
                         .arg(MaxFieldBytes));
     }
-    // Every record is replaced: the old ones are checked with the file but never decrypted.
-    RecordStore& store = access.store;
-    if (!StoreFiles::openPersonalStoreToReplace(store, access.runDirectory, access.account, access.password)) {
+    if (!opened) {
         return fail(store.lastErrorString());
     }
     bool ok = store.beginTransaction();

@@ -313,6 +313,7 @@ private slots:
         second.setCellText(2, 7, Text(1025, 'y'));
         second.setCellText(2, 9, Text(2000, 'z')); // the message names the first one only
         QVERIFY(!RecordBook::saveRecordBook(access, second, &error));
+        QVERIFY(!store.hasCurrentStore());
         QVERIFY(error.startsWith(QStringLiteral("保存失败，已保存的内容没有改动\n")));
         QVERIFY2(error.contains(QStringLiteral("第 2 行第 7 列")), qPrintable(error));
         QVERIFY(file.open(QIODevice::ReadOnly));
