@@ -513,7 +513,8 @@ private slots:
         contents.fields = { field("a", 1024), field("b", 1024) };
         const Text big(1000, 'v');
         for (int r = 0; r < 3000; ++r) { // about 3 MB: several parts
-            const QByteArrayView values[] = { big, Text::number(r) };
+            const Text number = Text::number(r);
+            const QByteArrayView values[] = { big, number };
             contents.append(values, 2);
         }
         QByteArray file;
