@@ -118,6 +118,20 @@ namespace
                 continue;
             const StoreError error = RecordStore::inspect(bytes, password);
             const char* const tried = password.isEmpty() ? "no password" : "a password";
+            // Opening to replace the records checks the file as a whole open does, but reads no record:
+            // it may accept an authentic body whose records do not parse.
+            PackedContents whole;
+            PackedContents fieldsOnly;
+            const StoreError wholeError = StoreFormat::decode(bytes, password, whole);
+            const StoreError fieldsError = StoreFormat::decodeFields(QByteArray(bytes), password, fieldsOnly);
+            if (fieldsError != wholeError && !(wholeError == StoreError::Damaged && fieldsError == StoreError::None))
+                return fail(failure,
+                    QStringLiteral("with %1 opening to replace gives %2 where opening gives %3")
+                        .arg(tried, errorName(fieldsError), errorName(wholeError)));
+            if (wholeError == StoreError::None
+                && (fieldsOnly.fields.size() != whole.fields.size() || fieldsOnly.recordCount() != 0))
+                return fail(failure, QStringLiteral("opening to replace gives other fields, or records"));
+            whole.wipe();
             if (headerError != StoreError::None && error != headerError)
                 return fail(failure,
                     QStringLiteral("with %1 the file gives %2 where its header gives %3")
