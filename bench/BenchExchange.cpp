@@ -147,18 +147,6 @@ namespace
     }
     BENCHMARK(buildFromRows)->Unit(benchmark::kMillisecond);
 
-    void buildFromCellReader(benchmark::State& state)
-    {
-        const QVector<ExchangeFormat::Row>& rows = table();
-        for (auto _ : state) {
-            const Text text
-                = ExchangeFormat::build(int(rows.size()), [&rows](int row, int item) { return rows[row][item]; });
-            benchmark::DoNotOptimize(text.constData());
-        }
-        setBytes(state);
-    }
-    BENCHMARK(buildFromCellReader)->Unit(benchmark::kMillisecond);
-
     // The export's write: the built text replacing a file atomically.
     void writeFile(benchmark::State& state)
     {

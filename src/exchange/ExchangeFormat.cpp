@@ -85,26 +85,6 @@ namespace ExchangeFormat
         m_scanned += blockBytes;
     }
 
-    Text build(int rows, const CellReader& cell)
-    {
-        // Each cell is copied as it comes; the text grows geometrically and is trimmed at the end.
-        Text out;
-        qsizetype size = 0;
-        for (int row = 0; row < rows; ++row) {
-            for (int item = 0; item < itemsPerRow; ++item) {
-                const Text text = cell(row, item);
-                const qsizetype needed = size + text.size() + separatorSize;
-                if (needed > out.size())
-                    out.resize(qMax(needed, 2 * out.size()));
-                writeItem(out.data() + size, text);
-                size = needed;
-            }
-        }
-        out.resize(size);
-        out.squeeze();
-        return out;
-    }
-
     Text build(const QVector<Row>& rows)
     {
         return assemble(rows);

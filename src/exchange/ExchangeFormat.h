@@ -9,7 +9,6 @@
 #include <array>
 #include <bit>
 #include <cstring>
-#include <functional>
 
 // The exchange text: per table row its eight cell texts, each followed by "--"; no line breaks,
 // no byte-order mark, no escaping. Pure functions, no file access.
@@ -17,10 +16,6 @@ namespace ExchangeFormat
 {
     constexpr int itemsPerRow = 8;
     using Row = std::array<Text, itemsPerRow>;
-
-    // Gives the text of a cell: row 0 .. rows - 1, item 0 .. 7 (item i is table column i + 2).
-    // Called once per cell, in file order. Returning a shared Text costs no copy of its bytes.
-    using CellReader = std::function<Text(int row, int item)>;
 
     // Finds the separators of a text in order, 64 bytes at a time, by the rule of splitViews: per block,
     // the bytes that start a character, and the hyphen pairs among them, come from a few bit operations.
@@ -92,8 +87,6 @@ namespace ExchangeFormat
         return out + n + 2;
     }
 
-    // Builds the text of `rows` rows without copying the table first.
-    Text build(int rows, const CellReader& cell);
     Text build(const QVector<Row>& rows);
 
     // Splits a text into its items. The scan steps over double-byte characters (a byte of 128 or

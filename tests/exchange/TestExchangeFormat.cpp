@@ -178,20 +178,6 @@ private slots:
             + QByteArray(7 * 2, '-') + "---";
         QCOMPARE(ExchangeFormat::build({ first, second }), expected);
         QVERIFY(ExchangeFormat::build(QVector<ExchangeFormat::Row>()).isEmpty());
-        QVERIFY(ExchangeFormat::build(0, [](int, int) { return Text("x"); }).isEmpty());
-    }
-
-    void buildReadsEachCellOnceInFileOrder()
-    {
-        QList<QPair<int, int>> calls;
-        const Text text = ExchangeFormat::build(2, [&calls](int row, int item) {
-            calls.append({ row, item });
-            return Text::number(row * 10 + item);
-        });
-        QCOMPARE(calls.size(), 16);
-        for (int i = 0; i < calls.size(); ++i)
-            QCOMPARE(calls.at(i), qMakePair(i / 8, i % 8));
-        QCOMPARE(text, Text("0--1--2--3--4--5--6--7--10--11--12--13--14--15--16--17--"));
     }
 
     void roundTrip_data()
@@ -217,7 +203,6 @@ private slots:
         table[0][3].clear();
 
         const Text text = ExchangeFormat::build(table);
-        QCOMPARE(ExchangeFormat::build(rows, [&table](int row, int item) { return table.at(row).at(item); }), text);
         const QList<Text> items = ExchangeFormat::split(text);
         QCOMPARE(items.size(), qsizetype(rows) * ExchangeFormat::itemsPerRow);
         QCOMPARE(ExchangeFormat::wholeRows(items.size()), rows);
