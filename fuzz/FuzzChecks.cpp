@@ -221,8 +221,10 @@ namespace FuzzChecks
         // Building the whole rows again gives the bytes they came from, with the last separator.
         const qsizetype rows = ExchangeFormat::wholeRows(items.size());
         if (rows > 0) {
-            const Text built = ExchangeFormat::build(
-                int(rows), [&items](int row, int item) { return items[row * ExchangeFormat::itemsPerRow + item]; });
+            QVector<ExchangeFormat::Row> table(rows);
+            for (qsizetype i = 0; i < rows * ExchangeFormat::itemsPerRow; ++i)
+                table[i / ExchangeFormat::itemsPerRow][size_t(i % ExchangeFormat::itemsPerRow)] = items[i];
+            const Text built = ExchangeFormat::build(table);
             const QByteArrayView lastItem = views[rows * ExchangeFormat::itemsPerRow - 1];
             const qsizetype lastEnd = lastItem.data() + lastItem.size() - input.data();
             Text source = input.first(qMin(lastEnd + 2, end)).toByteArray();
