@@ -167,17 +167,33 @@ std::optional<QUrl> RecordBook::webAddress(const Text& cell)
     return std::nullopt;
 }
 
+namespace
+{
+    struct CellScan {
+        std::optional<std::pair<int, int>> oversized;
+        qsizetype bytes = 0;
+    };
+
+    // One pass over the record cells: the first one a store field cannot hold, and the bytes of them all.
+    CellScan scanRecordCells(const RecordTableModel& table)
+    {
+        CellScan scan;
+        table.forEachRow(1, table.recordRowCount(), [&scan](int row, const RecordTableModel::RowViews& cells) {
+            for (int c = 2; c <= 1 + RecordBook::FieldCount; ++c) {
+                const qsizetype size = cells[static_cast<size_t>(c - 1)].size();
+                scan.bytes += size;
+                if (size > RecordBook::MaxFieldBytes && !scan.oversized) {
+                    scan.oversized = std::make_pair(row, c);
+                }
+            }
+        });
+        return scan;
+    }
+} // namespace
+
 std::optional<std::pair<int, int>> RecordBook::firstOversizedCell(const RecordTableModel& table)
 {
-    std::optional<std::pair<int, int>> oversized;
-    table.forEachRow(1, table.recordRowCount(), [&oversized](int row, const RecordTableModel::RowViews& cells) {
-        for (int c = 2; !oversized && c <= 1 + FieldCount; ++c) {
-            if (cells[static_cast<size_t>(c - 1)].size() > MaxFieldBytes) {
-                oversized = std::make_pair(row, c);
-            }
-        }
-    });
-    return oversized;
+    return scanRecordCells(table).oversized;
 }
 
 bool RecordBook::loadRecordBook(
@@ -221,12 +237,13 @@ bool RecordBook::saveRecordBook(const StoreAccess& access, const RecordTableMode
     };
     // The table is scanned on the other core while the store opens; the table does not change meanwhile.
     // An oversized cell is still reported first, and then nothing is written.
-    std::future<std::optional<std::pair<int, int>>> scanning = beside([&table] { return firstOversizedCell(table); });
+    std::future<CellScan> scanning = beside([&table] { return scanRecordCells(table); });
     // Every record is replaced: the old ones are checked with the file but never decrypted.
     RecordStore& store = access.store;
     const bool opened
         = StoreFiles::openPersonalStoreToReplace(store, access.runDirectory, access.account, access.password);
-    if (const auto cell = scanning.get()) {
+    const CellScan scan = scanning.get();
+    if (const auto cell = scan.oversized) {
         if (opened) {
             store.closeStore();
         }
@@ -242,23 +259,22 @@ bool RecordBook::saveRecordBook(const StoreAccess& access, const RecordTableMode
     const int n = table.recordRowCount();
     // The book's fields by name, wherever the store keeps them; each row goes in as one record.
     std::array<int, FieldCount> numbers {};
-    int valueCount = 0;
+    QList<QByteArrayView> values;
     for (int f = 0; ok && n > 0 && f < FieldCount; ++f) {
         numbers[static_cast<size_t>(f)] = store.fieldNumber(StoreFiles::recordFieldName(f));
         ok = numbers[static_cast<size_t>(f)] > 0;
-        valueCount = std::max(valueCount, numbers[static_cast<size_t>(f)]);
+        values.resize(std::max<qsizetype>(values.size(), numbers[static_cast<size_t>(f)]));
     }
     if (ok && n > 0) {
-        // Records [first, last) are rows first + 1 .. last; the store asks from two threads at once.
-        ok = store.appendRecords(n, valueCount, [&](int first, int last, const auto& take) {
-            std::vector<QByteArrayView> values(static_cast<size_t>(valueCount));
-            table.forEachRow(first + 1, last, [&](int, const RecordTableModel::RowViews& cells) {
-                for (int f = 0; f < FieldCount; ++f) {
-                    values[static_cast<size_t>(numbers[static_cast<size_t>(f)] - 1)]
-                        = cells[static_cast<size_t>(f) + 1];
-                }
-                take(values.data(), valueCount);
-            });
+        store.reserveRecords(n, scan.bytes);
+        table.forEachRow(1, n, [&](int, const RecordTableModel::RowViews& cells) {
+            if (!ok) {
+                return;
+            }
+            for (int f = 0; f < FieldCount; ++f) {
+                values[numbers[static_cast<size_t>(f)] - 1] = cells[static_cast<size_t>(f) + 1];
+            }
+            ok = store.appendRecord({ values.constData(), size_t(values.size()) });
         });
     }
     if (ok) {

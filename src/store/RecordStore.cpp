@@ -452,28 +452,6 @@ bool RecordStore::appendRecord(std::span<const QByteArrayView> values)
     });
 }
 
-bool RecordStore::appendRecords(int count, int valueCount, const PackedContents::RecordRange& range)
-{
-    if (!m_current) {
-        return fail(StoreError::NoCurrentStore);
-    }
-    if (valueCount > m_current->state.contents.fieldCount()) {
-        return fail(StoreError::NoSuchField);
-    }
-    if (count <= 0) {
-        return succeed();
-    }
-    bool appended = true;
-    const bool changed = change([&](State& s) {
-        appended = s.contents.appendRecords(count, range);
-        if (appended) {
-            s.cursor = s.contents.recordCount() - 1;
-        }
-    });
-    // Records that changed size between the two passes: nothing was appended.
-    return appended ? changed : fail(StoreError::InvalidFields);
-}
-
 void RecordStore::reserveRecords(int count, qsizetype valueBytes)
 {
     if (m_current && count > 0) {

@@ -2,7 +2,6 @@
 
 #include "store/FieldDescription.h"
 #include "store/StoreError.h"
-#include "store/StoreFormat.h"
 #include "text/Text.h"
 
 #include <QByteArray>
@@ -72,10 +71,6 @@ public:
     // addBlankRecord followed by a writeField per value, as one change: values[i] goes to field i + 1,
     // cut the same way; fields without a value stay empty. More values than fields: NoSuchField.
     bool appendRecord(std::span<const QByteArrayView> values);
-    // appendRecord for `count` records as one change, laid out on two cores: `range` hands over the
-    // values of records [first, last), `valueCount` for each, and is asked for every record twice, from
-    // two threads for different records. More values than fields: NoSuchField, nothing appended.
-    bool appendRecords(int count, int valueCount, const PackedContents::RecordRange& range);
     // Room for this many more records and bytes of values, so that appending them does not reallocate.
     void reserveRecords(int count, qsizetype valueBytes);
     bool deleteAllRecords();

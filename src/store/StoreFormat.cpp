@@ -243,25 +243,21 @@ void PackedContents::appendBlank()
     m_deleted.append(0);
 }
 
-qsizetype PackedContents::recordSize(const QByteArrayView* values, int count) const
+void PackedContents::append(const QByteArrayView* values, int count, bool deleted)
 {
-    const qsizetype given = std::min<qsizetype>(fields.size(), std::max(count, 0));
+    const qsizetype fieldCount = fields.size();
+    const qsizetype given = std::min<qsizetype>(fieldCount, std::max(count, 0));
     const FieldDescription* const field = fields.constData();
     qsizetype size = recordOverhead();
     for (qsizetype f = 0; f < given; ++f) {
         size += std::min<qsizetype>(values[f].size(), field[f].maxLength);
     }
-    return size;
-}
-
-// Lays out one record at `p`, values cut to their fields, and fills its slots (zero beforehand);
-// returns the end of the record.
-char* PackedContents::writeRecord(
-    char* p, const char* base, quint64* slotOf, const QByteArrayView* values, int count, bool deleted) const
-{
-    const qsizetype fieldCount = fields.size();
-    const qsizetype given = std::min<qsizetype>(fieldCount, std::max(count, 0));
-    const FieldDescription* const field = fields.constData();
+    QByteArray old;
+    char* p = grow(size, old);
+    const char* const base = m_bytes.constData();
+    const qsizetype firstSlot = m_slots.size();
+    m_slots.resize(firstSlot + fieldCount); // empty values keep slot 0
+    quint64* const slotOf = m_slots.data() + firstSlot;
     *p++ = deleted ? 1 : 0;
     for (qsizetype f = 0; f < given; ++f) {
         const qsizetype length = std::min<qsizetype>(values[f].size(), field[f].maxLength);
@@ -273,79 +269,8 @@ char* PackedContents::writeRecord(
         }
     }
     std::memset(p, 0, size_t(2 * (fieldCount - given)));
-    return p + 2 * (fieldCount - given);
-}
-
-void PackedContents::append(const QByteArrayView* values, int count, bool deleted)
-{
-    QByteArray old;
-    char* const p = grow(recordSize(values, count), old);
-    const qsizetype firstSlot = m_slots.size();
-    m_slots.resize(firstSlot + fields.size()); // empty values keep slot 0
-    writeRecord(p, m_bytes.constData(), m_slots.data() + firstSlot, values, count, deleted);
     m_deleted.append(deleted ? 1 : 0);
     wipeIfOwned(old);
-}
-
-bool PackedContents::appendRecords(int count, const RecordRange& range)
-{
-    if (count <= 0) {
-        return true;
-    }
-    // Below this the second core costs more than it saves.
-    constexpr int kSplitFrom = 4096;
-    const int middle = count < kSplitFrom ? count : count / 2;
-    const auto sizeOf = [this, &range](int first, int last) {
-        qsizetype size = 0;
-        range(first, last, [this, &size](const QByteArrayView* values, int n) { size += recordSize(values, n); });
-        return size;
-    };
-    const bool split = middle < count;
-    // The sizes of the halves first, each on its own core, so that both can then be laid out at once.
-    std::future<qsizetype> secondSize;
-    if (split) {
-        secondSize = beside([&] { return sizeOf(middle, count); });
-    }
-    const qsizetype firstSize = sizeOf(0, middle);
-    const qsizetype size = firstSize + (split ? secondSize.get() : 0);
-
-    const qsizetype fieldCount = fields.size();
-    const qsizetype oldBytes = m_bytes.size();
-    const qsizetype oldSlots = m_slots.size();
-    const qsizetype oldRecords = m_deleted.size();
-    QByteArray old;
-    char* const start = grow(size, old);
-    m_slots.resize(oldSlots + qsizetype(count) * fieldCount);
-    m_deleted.resize(oldRecords + count);
-    const char* const base = m_bytes.constData();
-    // Each half stays inside its own bytes: records that came out longer than sized stop it.
-    const auto fill = [&](int first, int last, char* p, const char* end) {
-        quint64* slotOf = m_slots.data() + oldSlots + qsizetype(first) * fieldCount;
-        bool fits = true;
-        range(first, last, [&](const QByteArrayView* values, int n) {
-            if (!fits || recordSize(values, n) > end - p) {
-                fits = false;
-                return;
-            }
-            p = writeRecord(p, base, slotOf, values, n, false);
-            slotOf += fieldCount;
-        });
-        return fits && p == end;
-    };
-    std::future<bool> secondFilled;
-    if (split) {
-        secondFilled = beside([&] { return fill(middle, count, start + firstSize, start + size); });
-    }
-    const bool firstFilled = fill(0, middle, start, start + firstSize);
-    const bool filled = (!split || secondFilled.get()) && firstFilled;
-    wipeIfOwned(old);
-    if (!filled) {
-        std::memset(start, 0, size_t(size));
-        m_bytes.truncate(oldBytes);
-        m_slots.resize(oldSlots);
-        m_deleted.resize(oldRecords);
-    }
-    return filled;
 }
 
 void PackedContents::setValue(int record, int field, QByteArrayView value)

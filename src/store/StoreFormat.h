@@ -47,13 +47,6 @@ public:
     // Appends a record; values past the end are empty, values past the fields ignored.
     // Each value must already fit its field.
     void append(const QByteArrayView* values, int count, bool deleted = false);
-    // Hands the values of records [first, last) in order to `take`, one call per record.
-    using RecordRange = std::function<void(
-        int first, int last, const std::function<void(const QByteArrayView* values, int count)>& take)>;
-    // append() of `count` records, laid out on two cores at once: the range is asked for each record
-    // twice, once for its size, and from two threads for different records. Records that come out longer
-    // the second time are refused: the contents are left as they were and false is returned.
-    bool appendRecords(int count, const RecordRange& range);
     void setValue(int record, int field, QByteArrayView value);
     void markAllDeleted();
     void removeDeleted();
@@ -73,9 +66,6 @@ private:
     }
     // A record's mark and length prefixes, as in a body.
     qsizetype recordOverhead() const { return 1 + 2 * fields.size(); }
-    qsizetype recordSize(const QByteArrayView* values, int count) const;
-    char* writeRecord(
-        char* p, const char* base, quint64* slotOf, const QByteArrayView* values, int count, bool deleted) const;
     // Makes room for `size` more bytes at the end and returns where they start. A buffer that had to
     // move is handed back in `old`, for the caller to wipe once it has copied what it needs from it.
     char* grow(qsizetype size, QByteArray& old);

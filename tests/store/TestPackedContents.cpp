@@ -14,8 +14,6 @@
 
 #include <sodium.h>
 
-#include <atomic>
-
 Q_DECLARE_METATYPE(StoreError)
 Q_DECLARE_METATYPE(StoreContents)
 
@@ -496,85 +494,6 @@ private slots:
         store.rollbackTransaction();
         QCOMPARE(store.readField(1), Text("keep"));
         store.closeStore();
-    }
-
-    // Records appended in bulk, on two cores for many, come out as appended one by one.
-    void appendRecordsMatchesAppend_data()
-    {
-        QTest::addColumn<int>("before"); // records already there
-        QTest::addColumn<int>("count");
-        QTest::addColumn<bool>("shared"); // a copy holds the buffer, as a transaction does
-        QTest::newRow("none") << 2 << 0 << false;
-        QTest::newRow("one") << 0 << 1 << false;
-        QTest::newRow("too few to split") << 3 << 4095 << false;
-        QTest::newRow("split") << 0 << 4096 << false;
-        QTest::newRow("split, odd count, after records") << 5 << 10001 << false;
-        QTest::newRow("split, shared buffer") << 5 << 10001 << true;
-    }
-    void appendRecordsMatchesAppend()
-    {
-        QFETCH(int, before);
-        QFETCH(int, count);
-        QFETCH(bool, shared);
-        QRandomGenerator random(17);
-        // Three values for four fields, one of them often longer than its field.
-        QVector<std::array<Text, 3>> records(before + count);
-        for (auto& record : records) {
-            for (Text& value : record) {
-                value = Text(random.bounded(0, 14), char('a' + random.bounded(26)));
-            }
-        }
-        PackedContents one;
-        one.fields = { field("a", 20), field("b", 8), field("c", 20), field("d", 5) };
-        PackedContents bulk = one;
-        const auto appendOne = [](PackedContents& p, const std::array<Text, 3>& record) {
-            const QByteArrayView values[] = { record[0], record[1], record[2] };
-            p.append(values, 3);
-        };
-        for (int r = 0; r < before; ++r) {
-            appendOne(one, records[r]);
-            appendOne(bulk, records[r]);
-        }
-        const PackedContents copy = bulk;
-        for (int r = before; r < before + count; ++r) {
-            appendOne(one, records[r]);
-        }
-        QVERIFY(bulk.appendRecords(count, [&](int first, int last, const auto& take) {
-            for (int r = first; r < last; ++r) {
-                const QByteArrayView values[]
-                    = { records[before + r][0], records[before + r][1], records[before + r][2] };
-                take(values, 3);
-            }
-        }));
-        QCOMPARE(bulk.recordCount(), before + count);
-        QVERIFY(StoreFormat::encodeBody(bulk) == StoreFormat::encodeBody(one));
-        for (int r = 0; r < before + count; r += 997) {
-            QCOMPARE(bulk.value(r, 1), one.value(r, 1));
-        }
-        if (shared) {
-            QCOMPARE(copy.recordCount(), before); // the copy keeps its own records
-        }
-    }
-
-    // A range that gives longer records the second time is refused, and nothing is appended.
-    void appendRecordsRefusesRecordsThatGrew()
-    {
-        PackedContents contents;
-        contents.fields = { field("a", 100) };
-        const QByteArrayView first[] = { "kept" };
-        contents.append(first, 1);
-        const QByteArray body = StoreFormat::encodeBody(contents);
-        std::atomic<int> asked { 0 };
-        const bool appended = contents.appendRecords(10000, [&](int from, int to, const auto& take) {
-            const Text value(++asked > 2 ? 9 : 3, 'x'); // each half is asked twice: sizes, then bytes
-            const QByteArrayView values[] = { value };
-            for (int r = from; r < to; ++r) {
-                take(values, 1);
-            }
-        });
-        QVERIFY(!appended);
-        QCOMPARE(contents.recordCount(), 1);
-        QVERIFY(StoreFormat::encodeBody(contents) == body);
     }
 
     // A written file reaches the disk part after part, in order, and opens as the contents it was

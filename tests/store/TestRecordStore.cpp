@@ -500,43 +500,6 @@ private slots:
         QCOMPARE(readBytes(file), before);
     }
 
-    void appendRecords()
-    {
-        RecordStore store;
-        const QString file = path("bulk.edb");
-        makeStore(store, file, { "first" });
-        QVERIFY(store.openStore(file, QByteArray()));
-        const auto range = [](int first, int last, const auto& take) {
-            for (int r = first; r < last; ++r) {
-                const Text a = Text::number(r);
-                const QByteArrayView values[] = { a, "b" };
-                take(values, 2);
-            }
-        };
-        QVERIFY(!store.appendRecords(3, 3, range));
-        QCOMPARE(store.lastError(), StoreError::NoSuchField);
-        QCOMPARE(store.recordCount(), 1);
-
-        // Outside a transaction the records are written at once, and the cursor is on the last one.
-        QVERIFY(store.appendRecords(5000, 2, range));
-        QCOMPARE(store.recordCount(), 5001);
-        QCOMPARE(store.readField("a"), Text("4999"));
-        store.closeStore();
-        QVERIFY(store.openStore(file, QByteArray()));
-        QCOMPARE(store.recordCount(), 5001);
-        QCOMPARE(store.readField("a"), Text("first"));
-        QVERIFY(store.skipRecord());
-        QCOMPARE(store.readField("a"), Text("0"));
-        QCOMPARE(store.readField("b"), Text("b"));
-
-        // In a transaction they go with it.
-        QVERIFY(store.beginTransaction());
-        QVERIFY(store.appendRecords(10, 2, range));
-        QCOMPARE(store.recordCount(), 5011);
-        store.rollbackTransaction();
-        QCOMPARE(store.recordCount(), 5001);
-    }
-
     void transactions()
     {
         RecordStore store;
