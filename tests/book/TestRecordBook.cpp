@@ -37,6 +37,18 @@ namespace
         }
         return texts;
     }
+    // The personal store of account "abc", password "pw", in a folder of its own, and the book's way to it.
+    struct BookStore {
+        QTemporaryDir dir;
+        RecordStore store;
+        const RecordBook::StoreAccess access { store, dir.path(), "abc", "pw" };
+
+        BookStore()
+        {
+            QVector<FieldDescription> fields(8);
+            StoreFiles::ensurePersonalStore(store, dir.path(), access.account, fields, access.password);
+        }
+    };
 } // namespace
 
 class TestRecordBook : public QObject
@@ -268,11 +280,8 @@ private slots:
     {
         QFETCH(int, before);
         QFETCH(int, after);
-        QTemporaryDir dir;
-        RecordStore store;
-        QVector<FieldDescription> fields(8);
-        const RecordBook::StoreAccess access { store, dir.path(), "abc", "pw" };
-        StoreFiles::ensurePersonalStore(store, dir.path(), access.account, fields, access.password);
+        BookStore book;
+        const RecordBook::StoreAccess& access = book.access;
         QString error;
         for (const auto& [rows, name] : { std::pair { before, "old" }, std::pair { after, "new" } }) {
             RecordTableModel model;
@@ -294,11 +303,10 @@ private slots:
 
     void saveRefusesOversizedCellAndKeepsStore()
     {
-        QTemporaryDir dir;
-        RecordStore store;
-        QVector<FieldDescription> fields(8);
-        const RecordBook::StoreAccess access { store, dir.path(), "abc", "pw" };
-        StoreFiles::ensurePersonalStore(store, dir.path(), access.account, fields, access.password);
+        BookStore book;
+        const RecordBook::StoreAccess& access = book.access;
+        const QTemporaryDir& dir = book.dir;
+        RecordStore& store = book.store;
         RecordTableModel first;
         fill(first, { record("a") });
         QString error;
