@@ -84,10 +84,13 @@ namespace
         return sodium_memcmp(sum, file + StoreFormat::kHeaderChecksumOffset, sizeof(sum)) == 0;
     }
 
-    // Proves the key without a pass over the body: a header keyed with the store key.
+    // Proves the key without a pass over the body: the header hashed with the store key, under a
+    // personalization of its own so that the key's use here stays apart from the seal's.
     void keyCheck(const unsigned char* file, const unsigned char* key, unsigned char* out)
     {
-        crypto_generichash(out, StoreFormat::kCheckSize, file, StoreFormat::kSealedHeaderSize, key, kKeySize);
+        static const unsigned char personal[crypto_generichash_blake2b_PERSONALBYTES + 1] = "TavrinelKeyCheck";
+        crypto_generichash_blake2b_salt_personal(
+            out, StoreFormat::kCheckSize, file, StoreFormat::kSealedHeaderSize, key, kKeySize, nullptr, personal);
     }
 
     bool keyCheckMatches(const unsigned char* file, const unsigned char* key)

@@ -86,11 +86,11 @@ private:
 //
 //   0  magic "TAVRSTOR"          48  nonce (24 bytes)
 //   8  u16 format version (2)    72  u64 length of the sealed body
-//  10  u16 flags (1 = password)  80  key check: BLAKE2b-128 of bytes 0..79, keyed with the store key
+//  10  u16 flags (1 = password)  80  key check: BLAKE2b-128 of bytes 0..79, keyed with the store key (*)
 //  12  u32 KDF algorithm         96  BLAKE2b-128 of bytes 0..95
 //  16  u64 KDF opslimit         112  sealed body: XChaCha20-Poly1305, bytes 0..79 as associated data
 //  24  u64 KDF memlimit
-//  32  salt (16 bytes)
+//  32  salt (16 bytes)          (*) personalization "TavrinelKeyCheck"
 //
 // The two checks only tell a damaged file from a wrong password; the seal is what protects it.
 // Version 1 files are still read: at 80 they hold a BLAKE2b-256 of bytes 0..79 followed by the sealed
