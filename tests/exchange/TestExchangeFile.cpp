@@ -3,6 +3,9 @@
 #include "exchange/ExchangeFormat.h"
 #include "ui/RecordTableModel.h"
 
+#include "support/FaultyDisk.h"
+
+#include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -100,6 +103,27 @@ private slots:
         QVERIFY(QDir(dir.path()).mkdir("taken.txt"));
         QVERIFY(!ExchangeFile::exportTable(dir.filePath("taken.txt"), model));
         QVERIFY(QFileInfo(dir.filePath("taken.txt")).isDir());
+    }
+
+    // A disk that fills up during the export: refused with a reason, the old file as it was and no
+    // temporary file left.
+    void exportToFullDiskFailsAndKeepsOldFile()
+    {
+        QTemporaryDir dir;
+        const SmallDisk disk(dir.path());
+        if (!disk.ok()) {
+            QSKIP("mounting a small tmpfs needs root and permission to mount");
+        }
+        const QString path = dir.filePath("out.txt");
+        writeAll(path, "old--");
+        RecordTableModel model;
+        addRows(model, 20000); // about 1.5 MB of text for a disk of 256 KiB
+        QString error;
+        QVERIFY(!ExchangeFile::exportTable(path, model, &error));
+        QVERIFY(!error.isEmpty());
+        QCOMPARE(readAll(path), QByteArray("old--"));
+        QCOMPARE(
+            QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot), QStringList({ "out.txt" }));
     }
 
     void importAppendsWholeRows_data()
