@@ -116,7 +116,8 @@ namespace
         return true;
     }
 
-    // A book's save: every record appended in one transaction, then the store closed.
+    // A book's save: the store opened to replace its records, every record appended in one transaction,
+    // then the store closed.
     void saveThroughApi(benchmark::State& state)
     {
         QTemporaryDir dir;
@@ -128,8 +129,7 @@ namespace
             return;
         }
         for (auto _ : state) {
-            bool ok = store.openStore(path, QByteArray()) && store.beginTransaction() && store.deleteAllRecords()
-                && store.purgeDeleted();
+            bool ok = store.openStoreToReplace(path, QByteArray()) && store.beginTransaction();
             ok = ok && writeRecords(store);
             ok = ok && store.commitTransaction();
             store.closeStore();
