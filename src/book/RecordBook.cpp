@@ -191,11 +191,6 @@ namespace
     }
 } // namespace
 
-std::optional<std::pair<int, int>> RecordBook::firstOversizedCell(const RecordTableModel& table)
-{
-    return scanRecordCells(table).oversized;
-}
-
 bool RecordBook::loadRecordBook(
     const StoreAccess& access, RecordTableModel& table, QList<Text>& hiddenPasswords, bool hiding, QString* error)
 {

@@ -61,6 +61,4 @@ public:
         const StoreAccess& access, RecordTableModel& table, QList<Text>& hiddenPasswords, bool hiding, QString* error);
     // Replaces the store's content with the table, atomically; nothing changes on failure.
     static bool saveRecordBook(const StoreAccess& access, const RecordTableModel& table, QString* error);
-    // The first cell of columns 2 to 9 that a store field cannot hold whole, or nullopt.
-    static std::optional<std::pair<int, int>> firstOversizedCell(const RecordTableModel& table);
 };

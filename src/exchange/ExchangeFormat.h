@@ -55,6 +55,17 @@ namespace ExchangeFormat
         quint64 m_pairCarry = 0; // the next block's first byte follows a hyphen that may open a separator
     };
 
+    // Copies n bytes, sizeof(Word) <= n <= 2 * sizeof(Word), as two words that may overlap.
+    template <typename Word> inline void copyTwoWords(char* out, const char* src, size_t n)
+    {
+        Word head;
+        Word tail;
+        std::memcpy(&head, src, sizeof(Word));
+        std::memcpy(&tail, src + n - sizeof(Word), sizeof(Word));
+        std::memcpy(out, &head, sizeof(Word));
+        std::memcpy(out + n - sizeof(Word), &tail, sizeof(Word));
+    }
+
     // Writes an item and its separator at `out`, which has room for item.size() + 2 bytes; returns
     // the end. Short items, the usual ones, are copied inline rather than through a call.
     inline char* writeItem(char* out, QByteArrayView item)
@@ -64,19 +75,9 @@ namespace ExchangeFormat
         if (n > 16) {
             std::memcpy(out, src, n);
         } else if (n >= 8) {
-            quint64 head;
-            quint64 tail;
-            std::memcpy(&head, src, 8);
-            std::memcpy(&tail, src + n - 8, 8);
-            std::memcpy(out, &head, 8);
-            std::memcpy(out + n - 8, &tail, 8);
+            copyTwoWords<quint64>(out, src, n);
         } else if (n >= 4) {
-            quint32 head;
-            quint32 tail;
-            std::memcpy(&head, src, 4);
-            std::memcpy(&tail, src + n - 4, 4);
-            std::memcpy(out, &head, 4);
-            std::memcpy(out + n - 4, &tail, 4);
+            copyTwoWords<quint32>(out, src, n);
         } else if (n > 0) {
             out[0] = src[0];
             out[n / 2] = src[n / 2];

@@ -21,7 +21,8 @@ namespace
     std::size_t g_memLimit = crypto_pwhash_MEMLIMIT_INTERACTIVE;
 
     constexpr int kKeySize = crypto_aead_xchacha20poly1305_ietf_KEYBYTES;
-    constexpr int kSealOverhead = crypto_aead_xchacha20poly1305_ietf_ABYTES;
+    // The seal's tag, after the body.
+    constexpr qsizetype kSealOverhead = qsizetype(BodySeal::kTagSize);
     static_assert(crypto_pwhash_SALTBYTES == StoreFormat::kNonceOffset - StoreFormat::kSaltOffset);
     static_assert(
         crypto_aead_xchacha20poly1305_ietf_NPUBBYTES == StoreFormat::kBodyLengthOffset - StoreFormat::kNonceOffset);
@@ -842,7 +843,7 @@ StoreError StoreFormat::open(QByteArray& fileBytes, QByteArrayView password, qsi
             raw + kHeaderSize, std::size_t(sealedLength), raw, kSealedHeaderSize, raw + kNonceOffset, key.data())) {
         return refusedSeal(header);
     }
-    bodyLength = sealedLength - qsizetype(BodySeal::kTagSize);
+    bodyLength = sealedLength - kSealOverhead;
     return StoreError::None;
 }
 
@@ -861,7 +862,7 @@ StoreError StoreFormat::decodeFields(QByteArray&& fileBytes, QByteArrayView pass
     }
     // Only the field list is decrypted: its count first, then as many bytes as that many fields can take.
     unsigned char* const body = raw + kHeaderSize;
-    const qsizetype bodyLength = sealedLength - qsizetype(BodySeal::kTagSize);
+    const qsizetype bodyLength = sealedLength - kSealOverhead;
     qsizetype clear = std::min<qsizetype>(bodyLength, 64);
     BodySeal::apply(body, 0, std::size_t(clear), raw + kNonceOffset, key.data());
     if (clear >= 2) {
