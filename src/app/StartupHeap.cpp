@@ -1,5 +1,7 @@
 #include "app/StartupHeap.h"
 
+#include "memory/LargeBuffer.h"
+
 #include <QtGlobal>
 
 #if defined(Q_OS_LINUX) && defined(__GLIBC__)
@@ -14,7 +16,7 @@
 void StartupHeap::reserve()
 {
 #if defined(Q_OS_LINUX) && defined(__GLIBC__)
-    constexpr std::uintptr_t hugePage = 2 << 20;
+    constexpr auto hugePage = std::uintptr_t(LargeBuffer::kHugePageBytes);
     constexpr std::size_t reserveBytes = 16 << 20;
     const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
     // A huge page is taken only at the first touch of a whole aligned 2 MiB: the reserve starts at such a

@@ -6,14 +6,10 @@
 #include <sys/mman.h>
 #endif
 
-namespace
-{
-    constexpr std::uintptr_t kHugePage = std::uintptr_t(2) << 20;
-} // namespace
-
 void LargeBuffer::advise(void* data, std::size_t size)
 {
 #ifdef Q_OS_LINUX
+    constexpr auto kHugePage = std::uintptr_t(kHugePageBytes);
     const auto begin = reinterpret_cast<std::uintptr_t>(data);
     const std::uintptr_t first = (begin + kHugePage - 1) & ~(kHugePage - 1);
     const std::uintptr_t last = (begin + size) & ~(kHugePage - 1);
