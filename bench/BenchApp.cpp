@@ -272,6 +272,7 @@ namespace
         for (int i = 0; i < 2 * kRepetitions; ++i) {
             RecordBookWindow* book = openBook();
             click(book, "选择框EX1显示密码");
+            settle();
             saves.append(timed([book] { click(book, "按钮EX1保存"); }));
             loads.append(timed([book] { click(book, "按钮EX1读取"); }));
             expectRows(book, 0, "load of an empty book");
@@ -337,8 +338,11 @@ namespace
                 click(book, "选择框EX1显示密码");
                 click(book, "按钮EX1导入账号密码");
                 expectRows(book, n, "import");
+                // Each command is timed from an idle window: the import's own repaint is not the save's.
+                settle();
                 saves.append(timed([book] { click(book, "按钮EX1保存"); }) - emptySave);
                 click(book, "按钮EX1清除所有");
+                settle();
                 loads.append(timed([book] { click(book, "按钮EX1读取"); }) - emptyLoad);
                 expectRows(book, n, "load");
                 closeAllWindows();
