@@ -132,6 +132,26 @@ namespace
                 && (fieldsOnly.fields.size() != whole.fields.size() || fieldsOnly.recordCount() != 0))
                 return fail(failure, QStringLiteral("opening to replace gives other fields, or records"));
             whole.wipe();
+            // The same in steps, from the head first and the seal last, as the store takes them.
+            StoreFormat::Unlocked unlocked;
+            PackedContents stepped;
+            bool readWhole = false;
+            const QByteArrayView head = QByteArrayView(bytes).first(std::min(bytes.size(), StoreFormat::kHeadSize));
+            StoreError stepError = StoreFormat::unlockHead(head, bytes.size(), password, unlocked, readWhole);
+            if (!readWhole) { // a version 1 file is opened whole, as above
+                if (stepError == StoreError::None)
+                    stepError = StoreFormat::readFieldList(head, unlocked, stepped, readWhole);
+                if (stepError == StoreError::None && readWhole)
+                    stepError = StoreFormat::readFieldList(bytes, unlocked, stepped, readWhole);
+                if (stepError == StoreError::None)
+                    stepError = StoreFormat::checkSeal(bytes, unlocked);
+                if (stepError != fieldsError)
+                    return fail(failure,
+                        QStringLiteral("with %1 opening in steps gives %2 where opening to replace gives %3")
+                            .arg(tried, errorName(stepError), errorName(fieldsError)));
+                if (stepError == StoreError::None && stepped.fields.size() != fieldsOnly.fields.size())
+                    return fail(failure, QStringLiteral("opening in steps gives other fields"));
+            }
             if (headerError != StoreError::None && error != headerError)
                 return fail(failure,
                     QStringLiteral("with %1 the file gives %2 where its header gives %3")

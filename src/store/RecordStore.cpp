@@ -12,6 +12,7 @@
 #include <QLockFile>
 
 #include <cstring>
+#include <future>
 
 namespace
 {
@@ -51,6 +52,68 @@ namespace
     {
         return storePath + QStringLiteral(".lock");
     }
+
+    // Reads bytes `from` to `to` into place. A file that ended sooner is judged by what was read: the
+    // bytes end there.
+    StoreError readInto(QFile& in, QByteArray& bytes, qsizetype from, qsizetype to)
+    {
+        qsizetype got = from;
+        while (got < to) {
+            const qint64 n = in.read(bytes.data() + got, to - got);
+            if (n <= 0) {
+                break;
+            }
+            got += qsizetype(n);
+        }
+        if (in.error() != QFileDevice::NoError) {
+            return StoreError::Unreadable;
+        }
+        if (got < to) {
+            bytes.truncate(got);
+        }
+        return StoreError::None;
+    }
+
+    // Opens the store file to replace its records. The fields are read from its head; the rest of the
+    // file is read and its seal checked on the other core, while the records that replace the old ones
+    // are made, and `check` gives that seal's verdict. A file that must be read whole (version 1, or a
+    // field list longer than the head) is checked at once.
+    StoreError openToReplace(std::unique_ptr<QFile> in, QByteArray bytes, QByteArrayView password,
+        PackedContents& contents, std::future<StoreError>& check)
+    {
+        const qsizetype size = bytes.size();
+        const qsizetype head = std::min(size, StoreFormat::kHeadSize);
+        if (const StoreError error = readInto(*in, bytes, 0, head); error != StoreError::None) {
+            return error;
+        }
+        auto unlocked = std::make_unique<StoreFormat::Unlocked>();
+        bool whole = false;
+        const QByteArrayView headBytes = QByteArrayView(bytes).first(std::min(bytes.size(), head));
+        StoreError error = StoreFormat::unlockHead(headBytes, bytes.size(), password, *unlocked, whole);
+        if (error != StoreError::None) {
+            return error;
+        }
+        if (whole) {
+            error = readInto(*in, bytes, head, bytes.size());
+            return error != StoreError::None ? error : StoreFormat::decodeFields(std::move(bytes), password, contents);
+        }
+        error = StoreFormat::readFieldList(headBytes, *unlocked, contents, whole);
+        if (error != StoreError::None) {
+            return error;
+        }
+        if (whole) {
+            error = readInto(*in, bytes, head, bytes.size());
+            if (error == StoreError::None) {
+                error = StoreFormat::checkSeal(bytes, *unlocked);
+            }
+            return error != StoreError::None ? error : StoreFormat::readFieldList(bytes, *unlocked, contents, whole);
+        }
+        check = beside([in = std::move(in), bytes = std::move(bytes), head, unlocked = std::move(unlocked)]() mutable {
+            const StoreError readError = readInto(*in, bytes, head, bytes.size());
+            return readError != StoreError::None ? readError : StoreFormat::checkSeal(bytes, *unlocked);
+        });
+        return StoreError::None;
+    }
 } // namespace
 
 struct RecordStore::State {
@@ -72,6 +135,10 @@ struct RecordStore::OpenStore {
     // Opened to replace and not written since: the records dropped at the open are still in the file,
     // so the next commit writes even without a change of its own.
     bool replacing = false;
+    // The verdict on the seal of a file opened to replace, while it is being checked, and after: nothing
+    // is written before it is in, and nothing at all when it refused the file.
+    std::future<StoreError> sealCheck;
+    StoreError sealError = StoreError::None;
 
     ~OpenStore()
     {
@@ -201,28 +268,23 @@ bool RecordStore::open(const QString& path, QByteArrayView password, bool toRepl
     if (sealKey) {
         derivation = beside([&] { return StoreFormat::deriveSealKey(password, *sealKey); });
     }
-    QFile in(file);
-    if (!in.open(QIODevice::ReadOnly)) {
+    auto in = std::make_unique<QFile>(file);
+    if (!in->open(QIODevice::ReadOnly)) {
         return fail(StoreError::Unreadable);
     }
-    if (in.size() > kMaxFileSize) {
+    if (in->size() > kMaxFileSize) {
         return fail(StoreError::Damaged);
     }
-    QByteArray bytes = LargeBuffer::uninitialized(in.size());
-    qsizetype got = 0;
-    while (got < bytes.size()) {
-        const qint64 n = in.read(bytes.data() + got, bytes.size() - got);
-        if (n <= 0) {
-            break;
+    QByteArray bytes = LargeBuffer::uninitialized(in->size());
+    StoreError error = StoreError::None;
+    if (toReplace) {
+        error = openToReplace(std::move(in), std::move(bytes), password, store->state.contents, store->sealCheck);
+    } else {
+        error = readInto(*in, bytes, 0, bytes.size());
+        if (error == StoreError::None) {
+            error = StoreFormat::decode(std::move(bytes), password, store->state.contents);
         }
-        got += qsizetype(n);
     }
-    if (in.error() != QFileDevice::NoError) {
-        return fail(StoreError::Unreadable);
-    }
-    bytes.truncate(got); // a file that shrank while being read is judged by what was read
-    const StoreError error = toReplace ? StoreFormat::decodeFields(std::move(bytes), password, store->state.contents)
-                                       : StoreFormat::decode(std::move(bytes), password, store->state.contents);
     if (error != StoreError::None) {
         return fail(error);
     }
@@ -263,17 +325,23 @@ template <typename Change> bool RecordStore::change(Change&& apply)
     }
     State before = s.state;
     apply(s.state);
-    if (!save(s)) {
+    if (const StoreError error = save(s); error != StoreError::None) {
         s.state.contents.wipe();
         s.state = std::move(before);
-        return fail(StoreError::WriteFailed);
+        return fail(error);
     }
     before.contents.wipe();
     return succeed();
 }
 
-bool RecordStore::save(OpenStore& store)
+StoreError RecordStore::save(OpenStore& store)
 {
+    if (store.sealCheck.valid()) {
+        store.sealError = store.sealCheck.get();
+    }
+    if (store.sealError != StoreError::None) {
+        return store.sealError;
+    }
     const QByteArrayView password = store.state.password ? view(*store.state.password) : QByteArrayView();
     // A salt serves one write: the key made ahead goes with it, whatever becomes of the write.
     const std::unique_ptr<StoreFormat::SealKey> sealKey = std::move(store.sealKey);
@@ -283,10 +351,10 @@ bool RecordStore::save(OpenStore& store)
         || !StoreFormat::write(store.state.contents, password, sealKey.get(),
             [&file](const char* data, qsizetype size) { return file.write(data, size); })
         || !file.commit()) {
-        return false;
+        return StoreError::WriteFailed;
     }
     store.replacing = false;
-    return true;
+    return StoreError::None;
 }
 
 bool RecordStore::setStorePassword(const QByteArray& password)
@@ -503,11 +571,11 @@ bool RecordStore::commitTransaction()
         return succeed();
     }
     s.inTransaction = false;
-    if ((s.dirty || s.replacing) && !save(s)) {
+    if (const StoreError error = s.dirty || s.replacing ? save(s) : StoreError::None; error != StoreError::None) {
         s.state.contents.wipe();
         s.state = std::move(s.saved);
         s.saved = State();
-        return fail(StoreError::WriteFailed);
+        return fail(error);
     }
     s.saved.contents.wipe();
     s.saved = State();

@@ -45,6 +45,9 @@ public:
     // it, but its records are dropped unread, as deleteAllRecords and purgeDeleted in a transaction
     // would drop them: the next commit or change writes the store without them, and closing before
     // that leaves the file as it was. The key of that write is derived meanwhile, beside the file's own.
+    // The header, the key and the field list are checked here; the rest of the file is read and its
+    // seal checked on another core while the caller goes on. A file the seal refuses fails the next
+    // commit or change with Damaged, and any after it, and is left as it was.
     bool openStoreToReplace(const QString& path, const QByteArray& password);
     // Closes the current store, dropping changes of an open transaction. Afterwards no store is current.
     void closeStore();
@@ -107,7 +110,7 @@ private:
     bool open(const QString& path, QByteArrayView password, bool toReplace = false);
     bool setPassword(QByteArrayView password);
     template <typename Change> bool change(Change&& apply);
-    bool save(OpenStore& store);
+    StoreError save(OpenStore& store);
     bool succeed() const;
     bool fail(StoreError error) const;
     bool isOpen(const QString& canonicalPath) const;

@@ -158,7 +158,7 @@ namespace
     };
 
     // A body's field list: its count, then name, type and maximum length of each field.
-    bool readFieldList(Reader& in, QVector<FieldDescription>& fields)
+    bool parseFieldList(Reader& in, QVector<FieldDescription>& fields)
     {
         quint16 fieldCount = 0;
         if (!in.read(fieldCount)) {
@@ -522,7 +522,7 @@ bool StoreFormat::decodeBody(QByteArray&& buffer, qsizetype offset, qsizetype le
     Reader in(QByteArrayView(buffer).sliced(offset, length));
     QVector<FieldDescription> fields;
     quint32 recordCount = 0;
-    if (!readFieldList(in, fields) || !in.read(recordCount)) {
+    if (!parseFieldList(in, fields) || !in.read(recordCount)) {
         return false;
     }
     // Every record takes at least a mark and a length per field: refuse counts the bytes cannot hold.
@@ -757,27 +757,29 @@ bool StoreFormat::sealInParts(unsigned char* file, qsizetype bodySize, const uns
     return false;
 }
 
-StoreError StoreFormat::readHeader(const QByteArray& fileBytes, Header& header)
+StoreError StoreFormat::readHeader(QByteArrayView head, qsizetype fileSize, Header& header)
 {
+    Q_ASSERT(head.size() <= fileSize && (head.size() == fileSize || head.size() >= kHeaderSize));
     if (!sodiumReady()) {
         return StoreError::Damaged;
     }
-    if (fileBytes.size() < kVersionOffset + 2 || std::memcmp(fileBytes.constData(), kMagic, 8) != 0) {
+    const char* const raw = head.data();
+    if (head.size() < kVersionOffset + 2 || std::memcmp(raw, kMagic, 8) != 0) {
         return StoreError::Damaged;
     }
-    header.version = readLe<quint16>(fileBytes, kVersionOffset);
+    header.version = qFromLittleEndian<quint16>(raw + kVersionOffset);
     if (header.version < kFirstVersion || header.version > kVersion) {
         return StoreError::UnsupportedVersion;
     }
-    if (fileBytes.size() < kHeaderSize) {
+    if (head.size() < kHeaderSize) {
         return StoreError::Damaged;
     }
-    header.flags = readLe<quint16>(fileBytes, kFlagsOffset);
-    header.algorithm = readLe<quint32>(fileBytes, kAlgorithmOffset);
-    header.opsLimit = readLe<quint64>(fileBytes, kOpsLimitOffset);
-    header.memLimit = readLe<quint64>(fileBytes, kMemLimitOffset);
-    header.bodyLength = readLe<quint64>(fileBytes, kBodyLengthOffset);
-    if (header.bodyLength != quint64(fileBytes.size() - kHeaderSize) || header.bodyLength < quint64(kSealOverhead)) {
+    header.flags = qFromLittleEndian<quint16>(raw + kFlagsOffset);
+    header.algorithm = qFromLittleEndian<quint32>(raw + kAlgorithmOffset);
+    header.opsLimit = qFromLittleEndian<quint64>(raw + kOpsLimitOffset);
+    header.memLimit = qFromLittleEndian<quint64>(raw + kMemLimitOffset);
+    header.bodyLength = qFromLittleEndian<quint64>(raw + kBodyLengthOffset);
+    if (header.bodyLength != quint64(fileSize - kHeaderSize) || header.bodyLength < quint64(kSealOverhead)) {
         return StoreError::Damaged;
     }
     return StoreError::None;
@@ -802,7 +804,7 @@ StoreError StoreFormat::checkCosts(const Header& header)
 
 StoreError StoreFormat::parseHeader(const QByteArray& fileBytes, Header& header)
 {
-    const StoreError error = readHeader(fileBytes, header);
+    const StoreError error = readHeader(fileBytes, fileBytes.size(), header);
     if (error != StoreError::None) {
         return error;
     }
@@ -813,13 +815,13 @@ StoreError StoreFormat::parseHeader(const QByteArray& fileBytes, Header& header)
 
 StoreError StoreFormat::unlock(QByteArray& fileBytes, QByteArrayView password, Header& header, SecureBytes& key)
 {
-    const StoreError headerError = readHeader(fileBytes, header);
+    const StoreError headerError = readHeader(fileBytes, fileBytes.size(), header);
     if (headerError != StoreError::None) {
         return headerError;
     }
     fileBytes.detach(); // before another thread reads it
     return header.version == kFirstVersion ? openFirstVersion(header, fileBytes, password, key)
-                                           : openCurrentVersion(header, fileBytes, password, key);
+                                           : openCurrentVersion(header, bytes(fileBytes), password, key);
 }
 
 // A version 1 file with an intact checksum and a refused seal has a wrong key, unless it has no
@@ -847,37 +849,78 @@ StoreError StoreFormat::open(QByteArray& fileBytes, QByteArrayView password, qsi
     return StoreError::None;
 }
 
+StoreFormat::Unlocked::Unlocked()
+    : key(kKeySize)
+{
+}
+
 StoreError StoreFormat::decodeFields(QByteArray&& fileBytes, QByteArrayView password, PackedContents& contents)
 {
-    Header header;
-    SecureBytes key(kKeySize);
-    if (const StoreError error = unlock(fileBytes, password, header, key); error != StoreError::None) {
+    Unlocked unlocked;
+    if (const StoreError error = unlock(fileBytes, password, unlocked.header, unlocked.key);
+        error != StoreError::None) {
         return error;
     }
-    unsigned char* const raw = bytes(fileBytes);
+    if (const StoreError error = checkSeal(fileBytes, unlocked); error != StoreError::None) {
+        return error;
+    }
+    bool whole = false;
+    return readFieldList(fileBytes, unlocked, contents, whole);
+}
+
+StoreError StoreFormat::unlockHead(
+    QByteArrayView head, qsizetype fileSize, QByteArrayView password, Unlocked& unlocked, bool& whole)
+{
+    whole = false;
+    if (const StoreError error = readHeader(head, fileSize, unlocked.header); error != StoreError::None) {
+        return error;
+    }
+    if (unlocked.header.version == kFirstVersion) {
+        whole = true;
+        return StoreError::None;
+    }
+    return openCurrentVersion(
+        unlocked.header, reinterpret_cast<const unsigned char*>(head.data()), password, unlocked.key);
+}
+
+StoreError StoreFormat::checkSeal(QByteArrayView fileBytes, const Unlocked& unlocked)
+{
+    const auto* const raw = reinterpret_cast<const unsigned char*>(fileBytes.data());
     const qsizetype sealedLength = fileBytes.size() - kHeaderSize;
-    if (!BodySeal::verify(
-            raw + kHeaderSize, std::size_t(sealedLength), raw, kSealedHeaderSize, raw + kNonceOffset, key.data())) {
-        return refusedSeal(header);
+    if (sealedLength != qsizetype(unlocked.header.bodyLength)
+        || !BodySeal::verify(raw + kHeaderSize, std::size_t(sealedLength), raw, kSealedHeaderSize, raw + kNonceOffset,
+            unlocked.key.data())) {
+        return refusedSeal(unlocked.header);
     }
-    // Only the field list is decrypted: its count first, then as many bytes as that many fields can take.
-    unsigned char* const body = raw + kHeaderSize;
-    const qsizetype bodyLength = sealedLength - kSealOverhead;
-    qsizetype clear = std::min<qsizetype>(bodyLength, 64);
-    BodySeal::apply(body, 0, std::size_t(clear), raw + kNonceOffset, key.data());
-    if (clear >= 2) {
-        const qsizetype bound = std::min(bodyLength, fieldListBound(qFromLittleEndian<quint16>(body)));
-        if (bound > clear) {
-            BodySeal::apply(
-                body + clear, std::size_t(clear), std::size_t(bound - clear), raw + kNonceOffset, key.data());
-            clear = bound;
-        }
+    return StoreError::None;
+}
+
+// The field list is decrypted into a buffer of its own, so that the file's bytes stay as sealed while
+// their seal is being checked: its count first, then as many bytes as that many fields can take.
+StoreError StoreFormat::readFieldList(
+    QByteArrayView fileBytes, const Unlocked& unlocked, PackedContents& contents, bool& whole)
+{
+    whole = false;
+    const auto* const raw = reinterpret_cast<const unsigned char*>(fileBytes.data());
+    const unsigned char* const nonce = raw + kNonceOffset;
+    const qsizetype bodyLength = qsizetype(unlocked.header.bodyLength) - kSealOverhead;
+    const qsizetype available = std::min(bodyLength, fileBytes.size() - kHeaderSize);
+    const qsizetype counted = std::min<qsizetype>(available, 2);
+    unsigned char count[2] = {};
+    std::memcpy(count, raw + kHeaderSize, std::size_t(counted));
+    BodySeal::apply(count, 0, std::size_t(counted), nonce, unlocked.key.data());
+    const qsizetype needed
+        = counted < 2 ? counted : std::min(bodyLength, fieldListBound(qFromLittleEndian<quint16>(count)));
+    if (needed > available) {
+        whole = true;
+        return StoreError::None;
     }
-    Reader in(QByteArrayView(reinterpret_cast<const char*>(body), clear));
+    SecureBytes list(std::size_t(std::max<qsizetype>(needed, 1)));
+    std::memcpy(list.data(), raw + kHeaderSize, std::size_t(needed));
+    BodySeal::apply(list.data(), 0, std::size_t(needed), nonce, unlocked.key.data());
+    Reader in(QByteArrayView(list.chars(), needed));
     PackedContents decoded;
-    const bool valid = readFieldList(in, decoded.fields);
-    sodium_memzero(body, std::size_t(clear));
-    if (!valid) {
+    if (!parseFieldList(in, decoded.fields)) {
         return StoreError::Damaged;
     }
     contents = std::move(decoded);
@@ -887,9 +930,8 @@ StoreError StoreFormat::decodeFields(QByteArray&& fileBytes, QByteArrayView pass
 // The header's checks and the key. Costs, flags and the password's presence are checked before any
 // derivation, so that a file asking too much, or a damaged one, costs none.
 StoreError StoreFormat::openCurrentVersion(
-    const Header& header, QByteArray& fileBytes, QByteArrayView password, SecureBytes& key)
+    const Header& header, const unsigned char* raw, QByteArrayView password, SecureBytes& key)
 {
-    const unsigned char* const raw = bytes(fileBytes);
     if (!headerChecksumMatches(raw)) {
         return StoreError::Damaged;
     }

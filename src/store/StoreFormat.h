@@ -175,6 +175,29 @@ public:
     // Checks the file as decode does, its seal included, but decrypts only its field list: the contents
     // get the fields and no records. For a write that replaces every record.
     static StoreError decodeFields(QByteArray&& fileBytes, QByteArrayView password, PackedContents& contents);
+
+    // What a file's header and key check prove before its seal is checked.
+    struct Unlocked {
+        Unlocked();
+        Header header;
+        SecureBytes key;
+    };
+    // Enough of a file's first bytes for its header and the field list of any store the program makes.
+    static constexpr qsizetype kHeadSize = qsizetype(64) << 10;
+    // decodeFields in three steps, so that the seal can be checked on another core while the records
+    // that replace the old ones are made:
+    // - unlockHead checks the header and proves the key as decode does, from the file's size and its head
+    //   (its first kHeadSize bytes, or all of a smaller file). A version 1 file sets `whole`: only its
+    //   seal tells a wrong password, so decodeFields must open it.
+    // - readFieldList decrypts the field list apart, from the head; `whole` when the list runs past it,
+    //   to be asked again with the whole file.
+    // - checkSeal checks the whole file's seal. Until it has passed, the fields are unauthenticated and
+    //   nothing that depends on them may be written.
+    static StoreError unlockHead(
+        QByteArrayView head, qsizetype fileSize, QByteArrayView password, Unlocked& unlocked, bool& whole);
+    static StoreError readFieldList(
+        QByteArrayView fileBytes, const Unlocked& unlocked, PackedContents& contents, bool& whole);
+    static StoreError checkSeal(QByteArrayView fileBytes, const Unlocked& unlocked);
     // The clear header's checks as decode makes them before deriving a key, checksum included.
     static StoreError parseHeader(const QByteArray& fileBytes, Header& header);
     static bool decodeBody(const QByteArray& body, StoreContents& contents);
@@ -195,8 +218,8 @@ private:
     static bool seal(qsizetype bodySize, const std::function<void(char*)>& writeBody, QByteArrayView password,
         const SealKey* ready, const Sink* sink, QByteArray& fileBytes);
     static bool sealInParts(unsigned char* file, qsizetype bodySize, const unsigned char* key, const Sink& sink);
-    // Magic, version and lengths.
-    static StoreError readHeader(const QByteArray& fileBytes, Header& header);
+    // Magic, version and lengths, from the first bytes of a file of `fileSize` bytes.
+    static StoreError readHeader(QByteArrayView head, qsizetype fileSize, Header& header);
     // Flags and key derivation fields.
     static StoreError checkCosts(const Header& header);
     // The header's checks and the file's key, as its version makes them; the body is not touched.
@@ -208,5 +231,5 @@ private:
     static StoreError openFirstVersion(
         const Header& header, QByteArray& fileBytes, QByteArrayView password, SecureBytes& key);
     static StoreError openCurrentVersion(
-        const Header& header, QByteArray& fileBytes, QByteArrayView password, SecureBytes& key);
+        const Header& header, const unsigned char* file, QByteArrayView password, SecureBytes& key);
 };

@@ -6,11 +6,15 @@
 
 #include "support/Bytes.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <sodium.h>
+
+Q_DECLARE_METATYPE(StoreError)
 
 namespace
 {
@@ -326,6 +330,43 @@ private slots:
         QVERIFY2(error.contains(QStringLiteral("第 2 行第 7 列")), qPrintable(error));
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), before);
+    }
+
+    // A save that cannot replace the store says why and leaves the file as it was: a body damaged past
+    // the field list is found while the rows are copied, before anything is written.
+    void saveKeepsAStoreItCannotReplace_data()
+    {
+        QTest::addColumn<bool>("damaged");
+        QTest::addColumn<QByteArray>("password");
+        QTest::addColumn<StoreError>("error");
+        QTest::newRow("records damaged") << true << QByteArray("pw") << StoreError::Damaged;
+        QTest::newRow("wrong password") << false << QByteArray("not pw") << StoreError::WrongPassword;
+    }
+    void saveKeepsAStoreItCannotReplace()
+    {
+        QFETCH(bool, damaged);
+        QFETCH(QByteArray, password);
+        QFETCH(StoreError, error);
+        BookStore book;
+        RecordTableModel first;
+        fill(first, { record("a"), record("b") });
+        QString reason;
+        QVERIFY(RecordBook::saveRecordBook(book.access, first, &reason));
+        const QString path = StoreFiles::personalStorePath(book.dir.path(), "abc");
+        QByteArray bytes = readBytes(path);
+        if (damaged) {
+            bytes[bytes.size() - 20] = char(bytes.at(bytes.size() - 20) ^ 0x01);
+            QVERIFY(writeBytes(path, bytes));
+        }
+
+        RecordTableModel second;
+        fill(second, { record("c") });
+        const RecordBook::StoreAccess access { book.store, book.dir.path(), "abc", password };
+        QVERIFY(!RecordBook::saveRecordBook(access, second, &reason));
+        QCOMPARE(reason, QStringLiteral("保存失败，已保存的内容没有改动\n") + RecordStore::errorString(error));
+        QVERIFY(!book.store.hasCurrentStore());
+        QCOMPARE(readBytes(path), bytes);
+        QCOMPARE(QDir(book.dir.path()).entryList(QDir::Files), QStringList({ QFileInfo(path).fileName() }));
     }
 
     void loadReportsUnreadableStoreButNotMissingOne()

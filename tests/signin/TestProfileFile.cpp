@@ -9,16 +9,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-namespace
-{
-    void writeBytes(const QString& path, const QByteArray& bytes)
-    {
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        QCOMPARE(file.write(bytes), bytes.size());
-    }
-} // namespace
-
 class TestProfileFile : public QObject
 {
     Q_OBJECT
@@ -94,7 +84,7 @@ private slots:
         QFETCH(QByteArray, key);
         QFETCH(QByteArray, value);
         QFETCH(QByteArray, after);
-        writeBytes(m_path, before);
+        QVERIFY(writeBytes(m_path, before));
         QVERIFY(ProfileFile::writeKey(m_path, section, key, value));
         QCOMPARE(readBytes(m_path), after);
         QCOMPARE(ProfileFile::readKey(m_path, section, key), value);
@@ -147,7 +137,7 @@ private slots:
         QFETCH(QByteArray, key);
         QFETCH(QByteArray, value);
         if (fileExists)
-            writeBytes(m_path, content);
+            QVERIFY(writeBytes(m_path, content));
         QCOMPARE(ProfileFile::readKey(m_path, section, key), value);
         QCOMPARE(QFile::exists(m_path), fileExists);
     }
@@ -156,7 +146,7 @@ private slots:
     {
         // A regular file where a folder should be: no write can succeed there, not even as root.
         const QString notAFolder = m_dir.filePath(QStringLiteral("plain"));
-        writeBytes(notAFolder, "keep");
+        QVERIFY(writeBytes(notAFolder, "keep"));
         QString error;
         QVERIFY(!ProfileFile::writeKey(notAFolder + QStringLiteral("/M配置.ini"), "a", "k", "v", &error));
         QVERIFY(!error.isEmpty());

@@ -1,6 +1,8 @@
+#include "store/BodySeal.h"
 #include "store/RecordStore.h"
 #include "store/StoreFormat.h"
 
+#include "support/Bytes.h"
 #include "support/StoreFixtures.h"
 
 #include <QDir>
@@ -267,6 +269,80 @@ private slots:
         QVERIFY(!store.openStore(file, password));
         QVERIFY(store.openStore(file, QByteArray("changed")));
         QCOMPARE(store.recordCount(), 0); // the records were dropped at the open
+    }
+
+    // The fields come from the file's head; the rest is read and its seal checked beside the new
+    // records, and must be whole and authentic before they are written.
+    void replaceChecksWholeFile_data()
+    {
+        QTest::addColumn<int>("fieldCount");
+        QTest::addColumn<int>("records");
+        QTest::addColumn<bool>("damaged"); // a byte of the last record flipped
+        QTest::addColumn<bool>("opens");
+        QTest::addColumn<bool>("writes");
+        QTest::newRow("within the head") << 2 << 3 << false << true << true;
+        QTest::newRow("within the head, damaged") << 2 << 3 << true << true << false;
+        QTest::newRow("past the head") << 2 << 20000 << false << true << true;
+        QTest::newRow("past the head, damaged") << 2 << 20000 << true << true << false;
+        // A field list that may run past the head is read with the whole file, and checked at once.
+        QTest::newRow("field list past the head") << 400 << 300 << false << true << true;
+        QTest::newRow("field list past the head, damaged") << 400 << 300 << true << false << false;
+    }
+    void replaceChecksWholeFile()
+    {
+        QFETCH(int, fieldCount);
+        QFETCH(int, records);
+        QFETCH(bool, damaged);
+        QFETCH(bool, opens);
+        QFETCH(bool, writes);
+        QTemporaryDir dir;
+        const QString file = dir.filePath("head.edb");
+        const QByteArray password("pw");
+        QVector<FieldDescription> fields;
+        for (int f = 0; f < fieldCount; ++f) {
+            fields.append(field(Text("field ") + Text::number(f)));
+        }
+        RecordStore store;
+        QVERIFY(store.createStore(file, fields));
+        QVERIFY(store.openStore(file, QByteArray()));
+        QVERIFY(store.beginTransaction());
+        for (int r = 0; r < records; ++r) {
+            const Text value = Text("record value ") + Text::number(r);
+            const QByteArrayView values[] = { value, "second" };
+            QVERIFY(store.appendRecord(values));
+        }
+        QVERIFY(store.setStorePassword(password));
+        QVERIFY(store.commitTransaction());
+        store.closeStore();
+        QByteArray bytes = readBytes(file);
+        QCOMPARE(bytes.size() > StoreFormat::kHeadSize, records > 3);
+        if (damaged) {
+            const qsizetype at = bytes.size() - qsizetype(BodySeal::kTagSize) - 3;
+            bytes[at] = char(bytes.at(at) ^ 0x01);
+            QVERIFY(writeBytes(file, bytes));
+        }
+
+        QCOMPARE(store.openStoreToReplace(file, password), opens);
+        if (!opens) {
+            QCOMPARE(store.lastError(), StoreError::Damaged);
+            return;
+        }
+        QCOMPARE(store.fields().size(), fieldCount);
+        QCOMPARE(store.fields().last().name, fields.last().name);
+        QVERIFY(store.beginTransaction());
+        const QByteArrayView values[] = { "replaced" };
+        QVERIFY(store.appendRecord(values));
+        QCOMPARE(store.commitTransaction(), writes);
+        QCOMPARE(store.lastError(), writes ? StoreError::None : StoreError::Damaged);
+        store.closeStore();
+        if (!writes) {
+            QCOMPARE(readBytes(file), bytes);
+            QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList({ "head.edb" }));
+            return;
+        }
+        QVERIFY(store.openStore(file, password));
+        QCOMPARE(store.recordCount(), 1);
+        QCOMPARE(store.readField(1), Text("replaced"));
     }
 
     void changeAndRemovePassword()

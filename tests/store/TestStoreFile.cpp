@@ -23,12 +23,6 @@ using namespace StoreFixtures;
 
 namespace
 {
-    bool writeBytes(const QString& path, const QByteArray& bytes)
-    {
-        QFile f(path);
-        return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
-    }
-
     int permissionBits(const QString& path)
     {
         struct stat st;
@@ -154,50 +148,61 @@ private slots:
         QTest::addColumn<QByteArray>("given");
         QTest::addColumn<Damage>("kind");
         QTest::addColumn<StoreError>("error");
+        // Opening to replace the records checks the body's seal while they are made: the write refuses it.
+        QTest::addColumn<bool>("refusedAtWrite");
         const QByteArray pw("secret");
         const QByteArray none;
         QTest::newRow("wrong password") << false << pw << QByteArray("Secret") << Damage::None
-                                        << StoreError::WrongPassword;
-        QTest::newRow("flipped body byte") << false << pw << pw << Damage::FlipBodyByte << StoreError::Damaged;
-        QTest::newRow("flipped salt byte") << false << pw << pw << Damage::FlipSaltByte << StoreError::Damaged;
-        QTest::newRow("flipped key check") << false << pw << pw << Damage::FlipCheckByte << StoreError::Damaged;
-        QTest::newRow("flipped magic") << false << pw << pw << Damage::FlipMagic << StoreError::Damaged;
-        QTest::newRow("cut at the end") << false << pw << pw << Damage::CutTail << StoreError::Damaged;
-        QTest::newRow("cut inside the header") << false << pw << pw << Damage::CutIntoHeader << StoreError::Damaged;
-        QTest::newRow("empty file") << false << pw << pw << Damage::Empty << StoreError::Damaged;
-        QTest::newRow("byte appended") << false << pw << pw << Damage::AppendByte << StoreError::Damaged;
-        QTest::newRow("next version") << false << pw << pw << Damage::NextVersion << StoreError::UnsupportedVersion;
-        QTest::newRow("huge opslimit") << false << pw << pw << Damage::HugeOpsLimit << StoreError::UnsupportedVersion;
-        QTest::newRow("huge memlimit") << false << pw << pw << Damage::HugeMemLimit << StoreError::UnsupportedVersion;
+                                        << StoreError::WrongPassword << false;
+        QTest::newRow("flipped body byte") << false << pw << pw << Damage::FlipBodyByte << StoreError::Damaged << true;
+        QTest::newRow("flipped salt byte") << false << pw << pw << Damage::FlipSaltByte << StoreError::Damaged << false;
+        QTest::newRow("flipped key check")
+            << false << pw << pw << Damage::FlipCheckByte << StoreError::Damaged << false;
+        QTest::newRow("flipped magic") << false << pw << pw << Damage::FlipMagic << StoreError::Damaged << false;
+        QTest::newRow("cut at the end") << false << pw << pw << Damage::CutTail << StoreError::Damaged << false;
+        QTest::newRow("cut inside the header")
+            << false << pw << pw << Damage::CutIntoHeader << StoreError::Damaged << false;
+        QTest::newRow("empty file") << false << pw << pw << Damage::Empty << StoreError::Damaged << false;
+        QTest::newRow("byte appended") << false << pw << pw << Damage::AppendByte << StoreError::Damaged << false;
+        QTest::newRow("next version") << false << pw << pw << Damage::NextVersion << StoreError::UnsupportedVersion
+                                      << false;
+        QTest::newRow("huge opslimit") << false << pw << pw << Damage::HugeOpsLimit << StoreError::UnsupportedVersion
+                                       << false;
+        QTest::newRow("huge memlimit") << false << pw << pw << Damage::HugeMemLimit << StoreError::UnsupportedVersion
+                                       << false;
         QTest::newRow("opslimit below minimum")
-            << false << pw << pw << Damage::ZeroOpsLimit << StoreError::UnsupportedVersion;
-        QTest::newRow("unknown flag") << false << pw << pw << Damage::UnknownFlag << StoreError::UnsupportedVersion;
+            << false << pw << pw << Damage::ZeroOpsLimit << StoreError::UnsupportedVersion << false;
+        QTest::newRow("unknown flag") << false << pw << pw << Damage::UnknownFlag << StoreError::UnsupportedVersion
+                                      << false;
         // Without its flag the header's KDF fields no longer fit a store without password.
         QTest::newRow("password flag cleared")
-            << false << pw << none << Damage::ClearPasswordFlag << StoreError::Damaged;
+            << false << pw << none << Damage::ClearPasswordFlag << StoreError::Damaged << false;
         // A key check that fits its header but not the key is what a wrong password looks like.
-        QTest::newRow("forged key check") << false << pw << pw << Damage::ForgedKeyCheck << StoreError::WrongPassword;
+        QTest::newRow("forged key check")
+            << false << pw << pw << Damage::ForgedKeyCheck << StoreError::WrongPassword << false;
         // The key check proves the key: a body the seal refuses is damaged.
-        QTest::newRow("forged body") << false << pw << pw << Damage::ForgedBody << StoreError::Damaged;
-        QTest::newRow("forged body, no password") << false << none << none << Damage::ForgedBody << StoreError::Damaged;
+        QTest::newRow("forged body") << false << pw << pw << Damage::ForgedBody << StoreError::Damaged << true;
+        QTest::newRow("forged body, no password")
+            << false << none << none << Damage::ForgedBody << StoreError::Damaged << true;
         QTest::newRow("flipped body byte, no password")
-            << false << none << none << Damage::FlipBodyByte << StoreError::Damaged;
+            << false << none << none << Damage::FlipBodyByte << StoreError::Damaged << true;
 
         // Version 1 files tell damage from a wrong key by a checksum of the whole file.
         QTest::newRow("version 1, wrong password")
-            << true << pw << QByteArray("Secret") << Damage::None << StoreError::WrongPassword;
+            << true << pw << QByteArray("Secret") << Damage::None << StoreError::WrongPassword << false;
         QTest::newRow("version 1, flipped body byte")
-            << true << pw << pw << Damage::FlipBodyByte << StoreError::Damaged;
+            << true << pw << pw << Damage::FlipBodyByte << StoreError::Damaged << false;
         QTest::newRow("version 1, flipped salt byte")
-            << true << pw << pw << Damage::FlipSaltByte << StoreError::Damaged;
+            << true << pw << pw << Damage::FlipSaltByte << StoreError::Damaged << false;
         QTest::newRow("version 1, flipped checksum")
-            << true << pw << pw << Damage::FlipCheckByte << StoreError::Damaged;
+            << true << pw << pw << Damage::FlipCheckByte << StoreError::Damaged << false;
         QTest::newRow("version 1, huge opslimit")
-            << true << pw << pw << Damage::HugeOpsLimit << StoreError::UnsupportedVersion;
+            << true << pw << pw << Damage::HugeOpsLimit << StoreError::UnsupportedVersion << false;
         // A consistent checksum over a changed body: only the seal notices, as with a wrong password.
-        QTest::newRow("version 1, forged body") << true << pw << pw << Damage::ForgedBody << StoreError::WrongPassword;
+        QTest::newRow("version 1, forged body")
+            << true << pw << pw << Damage::ForgedBody << StoreError::WrongPassword << false;
         QTest::newRow("version 1, forged body, no password")
-            << true << none << none << Damage::ForgedBody << StoreError::Damaged;
+            << true << none << none << Damage::ForgedBody << StoreError::Damaged << false;
     }
     void hostileFile()
     {
@@ -206,6 +211,7 @@ private slots:
         QFETCH(QByteArray, given);
         QFETCH(Damage, kind);
         QFETCH(StoreError, error);
+        QFETCH(bool, refusedAtWrite);
         QTemporaryDir dir;
         const QString hostile = dir.filePath("hostile.edb");
         const QString good = dir.filePath("good.edb");
@@ -216,10 +222,24 @@ private slots:
         QVERIFY(writeBytes(hostile, bytes));
 
         QCOMPARE(RecordStore::inspect(bytes, given), error);
+        {
+            RecordStore replacing;
+            QCOMPARE(replacing.openStoreToReplace(hostile, given), refusedAtWrite);
+            if (refusedAtWrite) {
+                QVERIFY(replacing.beginTransaction());
+                QVERIFY(replacing.addBlankRecord());
+                QVERIFY(!replacing.commitTransaction());
+                QCOMPARE(replacing.lastError(), error);
+                QVERIFY(!replacing.addBlankRecord()); // and every write after
+                QCOMPARE(replacing.lastError(), error);
+                QCOMPARE(replacing.recordCount(), 0);
+            } else {
+                QCOMPARE(replacing.lastError(), error);
+                QVERIFY(!replacing.hasCurrentStore());
+            }
+        }
         RecordStore store;
         QVERIFY(store.openStore(good, QByteArray()));
-        QVERIFY(!store.openStoreToReplace(hostile, given));
-        QCOMPARE(store.lastError(), error);
         QVERIFY(!store.openStore(hostile, given));
         QCOMPARE(store.lastError(), error);
         QCOMPARE(store.currentPath(), QFileInfo(good).canonicalFilePath());
