@@ -3,6 +3,7 @@
 #include "files/AtomicFile.h"
 #include "memory/LargeBuffer.h"
 #include "store/Beside.h"
+#include "store/SealAhead.h"
 #include "store/SecureBytes.h"
 #include "store/StoreFormat.h"
 
@@ -110,6 +111,7 @@ namespace
         }
         check = beside([in = std::move(in), bytes = std::move(bytes), head, unlocked = std::move(unlocked)]() mutable {
             const StoreError readError = readInto(*in, bytes, head, bytes.size());
+            in->close();
             return readError != StoreError::None ? readError : StoreFormat::checkSeal(bytes, *unlocked);
         });
         return StoreError::None;
@@ -139,12 +141,25 @@ struct RecordStore::OpenStore {
     // is written before it is in, and nothing at all when it refused the file.
     std::future<StoreError> sealCheck;
     StoreError sealError = StoreError::None;
+    // Last, so that it is abandoned before the contents it reads go.
+    std::unique_ptr<WriteAhead> ahead;
 
     ~OpenStore()
     {
         saved = State();
         state.contents.wipe();
     }
+};
+
+// The commit's write, begun while the records that replace the old ones are appended.
+struct RecordStore::WriteAhead {
+    explicit WriteAhead(const QString& path)
+        : file(path)
+    {
+    }
+    AtomicFile file;
+    std::unique_ptr<StoreFormat::SealKey> sealKey;
+    std::unique_ptr<SealAhead> seal; // last: abandoned before the key and the file go
 };
 
 RecordStore::RecordStore() = default;
@@ -315,9 +330,12 @@ void RecordStore::closeStore()
     m_lastError = StoreError::None;
 }
 
-template <typename Change> bool RecordStore::change(Change&& apply)
+template <typename Change> bool RecordStore::change(Change&& apply, bool keepsWriteAhead)
 {
     OpenStore& s = *m_current;
+    if (!keepsWriteAhead) {
+        s.ahead.reset();
+    }
     if (s.inTransaction) {
         apply(s.state);
         s.dirty = true;
@@ -341,6 +359,19 @@ StoreError RecordStore::save(OpenStore& store)
     }
     if (store.sealError != StoreError::None) {
         return store.sealError;
+    }
+    if (const std::unique_ptr<WriteAhead> ahead = std::move(store.ahead)) {
+        if (ahead->seal->finish(store.state.contents)) {
+            if (!ahead->file.commit()) {
+                return StoreError::WriteFailed;
+            }
+            store.replacing = false;
+            return StoreError::None;
+        }
+        if (ahead->seal->failed()) {
+            return StoreError::WriteFailed;
+        }
+        // Not the records announced: they are written as any others, under a key of their own.
     }
     const QByteArrayView password = store.state.password ? view(*store.state.password) : QByteArrayView();
     // A salt serves one write: the key made ahead goes with it, whatever becomes of the write.
@@ -514,18 +545,45 @@ bool RecordStore::appendRecord(std::span<const QByteArrayView> values)
     if (values.size() > size_t(m_current->state.contents.fieldCount())) {
         return fail(StoreError::NoSuchField);
     }
-    return change([&](State& s) {
-        s.contents.append(values.data(), int(values.size()));
-        s.cursor = s.contents.recordCount() - 1;
-    });
+    OpenStore& store = *m_current;
+    if (store.ahead && !store.state.contents.appendStaysInPlace(values.data(), int(values.size()))) {
+        store.ahead.reset();
+    }
+    const bool appended = change(
+        [&](State& s) {
+            s.contents.append(values.data(), int(values.size()));
+            s.cursor = s.contents.recordCount() - 1;
+        },
+        true);
+    if (store.ahead) {
+        store.ahead->seal->follow(store.state.contents);
+    }
+    return appended;
 }
 
 void RecordStore::reserveRecords(int count, qsizetype valueBytes)
 {
-    if (m_current && count > 0) {
-        State& s = m_current->state;
-        s.contents.reserve(s.contents.recordCount() + count, valueBytes);
+    if (!m_current || count <= 0) {
+        return;
     }
+    OpenStore& store = *m_current;
+    store.ahead.reset();
+    PackedContents& contents = store.state.contents;
+    contents.reserve(contents.recordCount() + count, valueBytes);
+    // All the records of a store opened to replace them: the commit's write starts as they come in.
+    if (!store.inTransaction || !store.replacing || !store.sealKey || valueBytes < StoreFormat::kPartBytes
+        || !SealAhead::canStart(contents, count, valueBytes)) {
+        return;
+    }
+    auto ahead = std::make_unique<WriteAhead>(store.path);
+    if (!ahead->file.open(true)) {
+        return; // the commit finds the same refusal
+    }
+    ahead->sealKey = std::move(store.sealKey);
+    AtomicFile* const file = &ahead->file;
+    ahead->seal = std::make_unique<SealAhead>(contents, count, valueBytes, *ahead->sealKey,
+        [file](const char* data, qsizetype size) { return file->write(data, size); });
+    store.ahead = std::move(ahead);
 }
 
 bool RecordStore::deleteAllRecords()
@@ -587,6 +645,7 @@ void RecordStore::rollbackTransaction()
     if (!m_current || !m_current->inTransaction) {
         return;
     }
+    m_current->ahead.reset();
     m_current->state.contents.wipe();
     m_current->state = std::move(m_current->saved);
     m_current->saved = State();

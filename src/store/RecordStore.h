@@ -75,6 +75,10 @@ public:
     // cut the same way; fields without a value stay empty. More values than fields: NoSuchField.
     bool appendRecord(std::span<const QByteArrayView> values);
     // Room for this many more records and bytes of values, so that appending them does not reallocate.
+    // In a transaction on a store opened to replace its records, before any is appended, the commit's
+    // write starts at once and goes on beside the appends; it is taken up by the commit when the
+    // records appended are exactly those announced (values within their fields), and dropped by any
+    // other change.
     void reserveRecords(int count, qsizetype valueBytes);
     bool deleteAllRecords();
     bool purgeDeleted();
@@ -106,10 +110,11 @@ public:
 private:
     struct OpenStore;
     struct State;
+    struct WriteAhead;
 
     bool open(const QString& path, QByteArrayView password, bool toReplace = false);
     bool setPassword(QByteArrayView password);
-    template <typename Change> bool change(Change&& apply);
+    template <typename Change> bool change(Change&& apply, bool keepsWriteAhead = false);
     StoreError save(OpenStore& store);
     bool succeed() const;
     bool fail(StoreError error) const;

@@ -49,11 +49,6 @@ namespace
         return qFromLittleEndian<T>(a.constData() + offset);
     }
 
-    template <typename T> void writeLe(QByteArray& a, int offset, T value)
-    {
-        qToLittleEndian<T>(value, a.data() + offset);
-    }
-
     // Checksum over the clear header (without the checksum itself) and the sealed body.
     void checksum(const unsigned char* file, qsizetype size, unsigned char* out)
     {
@@ -277,6 +272,16 @@ void PackedContents::append(const QByteArrayView* values, int count, bool delete
     wipeIfOwned(old);
 }
 
+bool PackedContents::appendStaysInPlace(const QByteArrayView* values, int count) const
+{
+    const qsizetype given = std::min<qsizetype>(fields.size(), std::max(count, 0));
+    qsizetype size = recordOverhead();
+    for (qsizetype f = 0; f < given; ++f) {
+        size += std::min<qsizetype>(values[f].size(), fields.at(f).maxLength);
+    }
+    return m_bytes.isDetached() && m_bytes.size() + size <= m_bytes.capacity();
+}
+
 void PackedContents::setValue(int record, int field, QByteArrayView value)
 {
     value = cut(value, fields.at(field));
@@ -449,12 +454,18 @@ QByteArray StoreFormat::encodeBody(const StoreContents& contents)
     return out;
 }
 
-qsizetype StoreFormat::bodySize(const PackedContents& contents)
+qsizetype StoreFormat::bodyHeadSize(const PackedContents& contents)
 {
     qsizetype size = 2 + 4;
     for (const FieldDescription& f : contents.fields) {
         size += 1 + f.name.size() + 2 + 2;
     }
+    return size;
+}
+
+qsizetype StoreFormat::bodySize(const PackedContents& contents)
+{
+    qsizetype size = bodyHeadSize(contents);
     if (contents.m_laidOut) {
         return size + contents.m_bytes.size() - contents.m_recordsBegin;
     }
@@ -465,11 +476,9 @@ qsizetype StoreFormat::bodySize(const PackedContents& contents)
     return size;
 }
 
-void StoreFormat::writeBody(const PackedContents& contents, char* p)
+char* StoreFormat::writeBodyHead(const PackedContents& contents, int recordCount, char* p)
 {
-    const int n = contents.recordCount();
-    const int fieldCount = contents.fieldCount();
-    p = put<quint16>(p, quint16(fieldCount));
+    p = put<quint16>(p, quint16(contents.fieldCount()));
     for (const FieldDescription& f : contents.fields) {
         p = put<quint8>(p, quint8(f.name.size()));
         std::memcpy(p, f.name.constData(), size_t(f.name.size()));
@@ -477,7 +486,14 @@ void StoreFormat::writeBody(const PackedContents& contents, char* p)
         p = put<quint16>(p, quint16(f.type));
         p = put<quint16>(p, quint16(f.maxLength));
     }
-    p = put<quint32>(p, quint32(n));
+    return put<quint32>(p, quint32(recordCount));
+}
+
+void StoreFormat::writeBody(const PackedContents& contents, char* p)
+{
+    const int n = contents.recordCount();
+    const int fieldCount = contents.fieldCount();
+    p = writeBodyHead(contents, n, p);
     if (contents.m_laidOut) {
         const qsizetype size = contents.m_bytes.size() - contents.m_recordsBegin;
         if (size > 0) {
@@ -691,30 +707,17 @@ bool StoreFormat::seal(qsizetype bodySize, const std::function<void(char*)>& wri
         prepareSealKey(password, fresh);
     }
     const SealKey& sealKey = ready ? *ready : fresh;
-    const Header& header = sealKey.header;
-    std::memset(raw, 0, kHeaderSize);
-    std::memcpy(raw, kMagic, 8);
-    writeLe<quint16>(file, kVersionOffset, header.version);
-    writeLe<quint16>(file, kFlagsOffset, header.flags);
-    writeLe<quint32>(file, kAlgorithmOffset, header.algorithm);
-    writeLe<quint64>(file, kOpsLimitOffset, header.opsLimit);
-    writeLe<quint64>(file, kMemLimitOffset, header.memLimit);
-    std::memcpy(raw + kSaltOffset, sealKey.salt, sizeof sealKey.salt);
-    randombytes_buf(raw + kNonceOffset, crypto_aead_xchacha20poly1305_ietf_NPUBBYTES);
-    writeLe<quint64>(file, kBodyLengthOffset, quint64(sealedLength));
-
     bool ok = true;
     if (ready) {
         writeBody(file.data() + kHeaderSize);
     } else {
-        std::future<bool> derived = beside([&] { return deriveKey(fresh.salt, header, password, fresh.key); });
+        std::future<bool> derived = beside([&] { return deriveKey(fresh.salt, fresh.header, password, fresh.key); });
         writeBody(file.data() + kHeaderSize);
         ok = derived.get();
     }
     if (ok) {
         const unsigned char* const key = sealKey.key.data();
-        keyCheck(raw, key, raw + kKeyCheckOffset);
-        headerChecksum(raw, raw + kHeaderChecksumOffset);
+        writeHeader(raw, sealKey, bodySize);
         if (sink) {
             ok = sealInParts(raw, bodySize, key, *sink);
         } else {
@@ -729,11 +732,27 @@ bool StoreFormat::seal(qsizetype bodySize, const std::function<void(char*)>& wri
     return true;
 }
 
+void StoreFormat::writeHeader(unsigned char* raw, const SealKey& sealKey, qsizetype bodySize)
+{
+    const Header& header = sealKey.header;
+    std::memset(raw, 0, kHeaderSize);
+    std::memcpy(raw, kMagic, 8);
+    qToLittleEndian<quint16>(header.version, raw + kVersionOffset);
+    qToLittleEndian<quint16>(header.flags, raw + kFlagsOffset);
+    qToLittleEndian<quint32>(header.algorithm, raw + kAlgorithmOffset);
+    qToLittleEndian<quint64>(header.opsLimit, raw + kOpsLimitOffset);
+    qToLittleEndian<quint64>(header.memLimit, raw + kMemLimitOffset);
+    std::memcpy(raw + kSaltOffset, sealKey.salt, sizeof sealKey.salt);
+    randombytes_buf(raw + kNonceOffset, crypto_aead_xchacha20poly1305_ietf_NPUBBYTES);
+    qToLittleEndian<quint64>(quint64(bodySize + kSealOverhead), raw + kBodyLengthOffset);
+    keyCheck(raw, sealKey.key.data(), raw + kKeyCheckOffset);
+    headerChecksum(raw, raw + kHeaderChecksumOffset);
+}
+
 // While a part is encrypted, the part before it is authenticated and handed to the sink on the other
 // core, so that the disk starts on the file before the last part is sealed.
 bool StoreFormat::sealInParts(unsigned char* file, qsizetype bodySize, const unsigned char* key, const Sink& sink)
 {
-    constexpr qsizetype kPartBytes = qsizetype(1) << 20; // a multiple of the keystream's block
     unsigned char* const body = file + kHeaderSize;
     BodySeal::PartSealer sealer(file, kSealedHeaderSize, file + kNonceOffset, key);
     std::future<bool> handed = beside([&sink, file] { return sink(reinterpret_cast<const char*>(file), kHeaderSize); });

@@ -54,8 +54,13 @@ public:
     // Overwrites the values in memory when nothing else shares them.
     void wipe();
 
+    // Whether appending these values keeps the buffer where it is.
+    bool appendStaysInPlace(const QByteArrayView* values, int count) const;
+
     // The body's value bytes become the buffer: decoding copies no value.
     friend class StoreFormat;
+    // Seals the records as they are appended.
+    friend class SealAhead;
 
 private:
     static constexpr int kLengthBits = 16;
@@ -118,6 +123,8 @@ public:
     static constexpr int kHeaderChecksumOffset = 96;
     static constexpr int kCheckSize = 16;
     static constexpr int kHeaderSize = 112;
+    // A body is sealed and written in parts of this size (a multiple of the keystream's block).
+    static constexpr qsizetype kPartBytes = qsizetype(1) << 20;
     // Cost parameters read from a file beyond these are refused before any key derivation.
     static constexpr quint64 kMaxOpsLimit = 16;
     static constexpr quint64 kMaxMemLimit = quint64(1) << 30;
@@ -207,8 +214,14 @@ public:
     static QByteArray encodeBody(const PackedContents& contents);
 
 private:
+    friend class SealAhead;
     static qsizetype bodySize(const PackedContents& contents);
+    // The body's field list and record count.
+    static qsizetype bodyHeadSize(const PackedContents& contents);
+    static char* writeBodyHead(const PackedContents& contents, int recordCount, char* out);
     static void writeBody(const PackedContents& contents, char* out);
+    // The clear header of a file sealed with the key, its checks included.
+    static void writeHeader(unsigned char* file, const SealKey& sealKey, qsizetype bodySize);
     static StoreContents unpack(const PackedContents& packed);
     // The body of `length` bytes at `offset` in the buffer. On success the contents take the buffer
     // over; otherwise it is left to the caller.

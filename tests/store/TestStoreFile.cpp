@@ -34,6 +34,17 @@ namespace
         return QDir(dir).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
     }
 
+    // Files this process holds open in the folder, named or not.
+    int openFilesIn(const QString& dir)
+    {
+        const QString prefix = QFileInfo(dir).canonicalFilePath() + QLatin1Char('/');
+        int open = 0;
+        for (const QFileInfo& fd : QDir(QStringLiteral("/proc/self/fd")).entryInfoList(QDir::System | QDir::Files)) {
+            open += fd.symLinkTarget().startsWith(prefix) ? 1 : 0;
+        }
+        return open;
+    }
+
     enum class Damage {
         None,
         FlipBodyByte,
@@ -491,6 +502,99 @@ private slots:
         }
         store.closeStore();
         QVERIFY(!QFile::exists(dir + "/s.edb.lock"));
+    }
+
+    // A store opened to replace its records, told how many are coming, writes its file as they come in.
+    // The commit takes that write up only when the records are those announced; otherwise the store is
+    // written as usual, and a refused write leaves the old file.
+    void replaceWrittenAhead_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<int>("records"); // appended, against 30,000 announced
+        QTest::addColumn<bool>("writtenAhead"); // the write is under way once the records are in
+        QTest::newRow("as announced") << "" << 30000 << true;
+        QTest::newRow("fewer records") << "" << 29999 << true;
+        QTest::newRow("one more record") << "" << 30001 << false;
+        QTest::newRow("a value cut to its field") << "cut" << 30000 << true;
+        QTest::newRow("a record changed") << "changed" << 30000 << true;
+        QTest::newRow("too few to write ahead") << "" << 100 << false;
+        QTest::newRow("rolled back") << "rollback" << 30000 << true;
+        QTest::newRow("closed without commit") << "close" << 30000 << true;
+        QTest::newRow("full disk") << "full" << 30000 << true;
+    }
+    void replaceWrittenAhead()
+    {
+        QFETCH(QString, how);
+        QFETCH(int, records);
+        QFETCH(bool, writtenAhead);
+        QTemporaryDir base;
+        QVERIFY(QDir(base.path()).mkdir("store"));
+        const QString dir = base.filePath("store");
+        std::unique_ptr<SmallDisk> disk;
+        if (how == "full") {
+            disk = std::make_unique<SmallDisk>(dir);
+            if (!disk->ok()) {
+                QSKIP("mounting a small tmpfs needs root and permission to mount");
+            }
+        }
+        const QString file = dir + "/s.edb";
+        makeStore(file, { "old" }, "pw");
+        const QByteArray before = readBytes(file);
+        const auto value = [](int r, char field) { return (Text(1, field) + Text::number(r)).leftJustified(20, '.'); };
+        const int announced = records == 100 ? 100 : 30000;
+
+        RecordStore store;
+        QVERIFY(store.openStoreToReplace(file, QByteArray("pw")));
+        if (how == "full") {
+            QFile filler(dir + "/filler");
+            QVERIFY(filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+            const QByteArray block(4096, 'f');
+            while (filler.write(block) == block.size()) { }
+            while (filler.write("f", 1) == 1) { }
+        }
+        QVERIFY(store.beginTransaction());
+        store.reserveRecords(announced, qsizetype(announced) * 40);
+        for (int r = 0; r < records; ++r) {
+            const Text a = how == "cut" && r == 7 ? Text(21, 'c') : value(r, 'a');
+            const Text b = value(r, 'b');
+            const QByteArrayView values[] = { a, b };
+            QVERIFY(store.appendRecord(values));
+        }
+        // Open in the folder: the lock, and the file being written (it may have no name yet).
+        QCOMPARE(openFilesIn(dir), writtenAhead ? 2 : 1);
+        if (how == "changed") {
+            QVERIFY(store.writeField("a", "changed"));
+            QCOMPARE(openFilesIn(dir), 1); // that write is dropped
+        }
+
+        if (how == "rollback") {
+            store.rollbackTransaction();
+        } else if (how != "close") {
+            QCOMPARE(store.commitTransaction(), how != "full");
+            QCOMPARE(store.lastError(), how == "full" ? StoreError::WriteFailed : StoreError::None);
+        }
+        store.closeStore();
+        QStringList left = entries(dir);
+        left.removeAll("filler");
+        QCOMPARE(left, QStringList({ "s.edb" }));
+        if (how == "full" || how == "rollback" || how == "close") {
+            QCOMPARE(readBytes(file), before);
+            return;
+        }
+        QVERIFY(store.openStore(file, QByteArray("pw")));
+        QCOMPARE(store.recordCount(), records);
+        for (const int r : { 0, 7, records - 1 }) {
+            for (int i = 0; i < r; ++i) {
+                QVERIFY(store.skipRecord());
+            }
+            const Text a = how == "cut" && r == 7      ? Text(20, 'c')
+                : how == "changed" && r == records - 1 ? Text("changed")
+                                                       : value(r, 'a');
+            QCOMPARE(store.readField("a"), a);
+            QCOMPARE(store.readField("b"), value(r, 'b'));
+            store.closeStore();
+            QVERIFY(store.openStore(file, QByteArray("pw")));
+        }
     }
 
     void lockInReadOnlyFolderIsNotBusy()
