@@ -1,6 +1,6 @@
 #include "store/BodySeal.h"
 
-#include "store/Beside.h"
+#include "threads/Beside.h"
 
 #include <sodium.h>
 

@@ -1,7 +1,7 @@
 #include "store/SealAhead.h"
 
-#include "store/Beside.h"
 #include "store/BodySeal.h"
+#include "threads/Beside.h"
 
 #include <sodium.h>
 

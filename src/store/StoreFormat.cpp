@@ -1,9 +1,9 @@
 #include "store/StoreFormat.h"
 
 #include "memory/LargeBuffer.h"
-#include "store/Beside.h"
 #include "store/BodySeal.h"
 #include "store/SecureBytes.h"
+#include "threads/Beside.h"
 
 #include <QtEndian>
 

@@ -271,6 +271,53 @@ private slots:
         }
     }
 
+    // A long load is copied into the table on two cores: every row in its place, numbered after the rows
+    // already there, with its password in the hidden list when hiding.
+    void loadOfManyRowsKeepsEveryRowInPlace_data()
+    {
+        QTest::addColumn<bool>("hiding");
+        QTest::newRow("passwords shown") << false;
+        QTest::newRow("passwords hidden") << true;
+    }
+    void loadOfManyRowsKeepsEveryRowInPlace()
+    {
+        QFETCH(bool, hiding);
+        BookStore book;
+        constexpr int count = 10001;
+        RecordTableModel saved;
+        QList<std::array<Text, 8>> records;
+        for (int r = 0; r < count; ++r) {
+            records.append(record(Text::number(r), r % 3 ? Text("pw") + Text::number(r) : Text()));
+        }
+        fill(saved, records);
+        QString error;
+        QVERIFY2(RecordBook::saveRecordBook(book.access, saved, &error), qPrintable(error));
+
+        RecordTableModel loaded;
+        QList<Text> hidden;
+        fill(loaded, { record("kept 1"), record("kept 2") });
+        if (hiding) {
+            RecordBook::setPasswordHiding(loaded, hidden, true);
+        }
+        QVERIFY(RecordBook::loadRecordBook(book.access, loaded, hidden, hiding, &error));
+        QCOMPARE(loaded.recordRowCount(), count + 2);
+        QCOMPARE(hidden.size(), hiding ? count + 2 : 0);
+        for (int r = 1; r <= count; ++r) {
+            const int row = r + 2;
+            QCOMPARE(loaded.cellText(row, RecordBook::NumberColumn), Text::number(row));
+            QCOMPARE(loaded.cellText(row, RecordBook::ButtonColumn), gbk("打开网址"));
+            for (int c = 2; c <= 9; ++c) {
+                const Text expected = saved.cellText(r, c);
+                if (c == RecordBook::PasswordColumn && hiding) {
+                    QCOMPARE(loaded.cellText(row, c), RecordBook::passwordMask());
+                    QCOMPARE(hidden.at(row - 1), expected);
+                } else {
+                    QCOMPARE(loaded.cellText(row, c), expected);
+                }
+            }
+        }
+    }
+
     // A save replaces every record: rows deleted since the last save do not come back.
     void saveReplacesEarlierRecords_data()
     {
