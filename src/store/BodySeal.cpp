@@ -17,10 +17,16 @@ namespace
     static_assert(crypto_onetimeauth_poly1305_BYTES == BodySeal::kTagSize);
 
     // The keystream's first block keys the authenticator; the body is encrypted from the second on.
+    void keystream(unsigned char* out, const unsigned char* in, std::size_t offset, std::size_t length,
+        const unsigned char* nonce, const unsigned char* key)
+    {
+        crypto_stream_xchacha20_xor_ic(out, in, length, nonce, 1 + offset / kBlock, key);
+    }
+
     void keystream(unsigned char* part, std::size_t offset, std::size_t length, const unsigned char* nonce,
         const unsigned char* key)
     {
-        crypto_stream_xchacha20_xor_ic(part, part, length, nonce, 1 + offset / kBlock, key);
+        keystream(part, part, offset, length, nonce, key);
     }
 
     // The two halves of a large body on two cores.
@@ -146,6 +152,12 @@ BodySeal::PartSealer::~PartSealer()
 void BodySeal::PartSealer::encrypt(unsigned char* part, std::size_t offset, std::size_t length) const
 {
     keystream(part, offset, length, m_state->nonce, m_state->key);
+}
+
+void BodySeal::PartSealer::encrypt(
+    unsigned char* part, const unsigned char* clear, std::size_t offset, std::size_t length) const
+{
+    keystream(part, clear, offset, length, m_state->nonce, m_state->key);
 }
 
 void BodySeal::PartSealer::authenticate(const unsigned char* part, std::size_t length)

@@ -31,6 +31,8 @@ namespace BodySeal
         PartSealer& operator=(const PartSealer&) = delete;
         // The part `offset` bytes into the body.
         void encrypt(unsigned char* part, std::size_t offset, std::size_t length) const;
+        // The same from the clear bytes `clear` into `part`.
+        void encrypt(unsigned char* part, const unsigned char* clear, std::size_t offset, std::size_t length) const;
         void authenticate(const unsigned char* part, std::size_t length);
         // Writes the tag of all parts authenticated.
         void finish(unsigned char* tag);

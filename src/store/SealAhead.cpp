@@ -102,16 +102,16 @@ bool SealAhead::sealParts()
                 break;
             }
         }
-        unsigned char* p = part.get();
-        qsizetype from = offset;
-        if (from < headBytes) {
-            const qsizetype n = std::min(headBytes, offset + length) - from;
-            std::memcpy(p, head + StoreFormat::kHeaderSize + from, std::size_t(n));
-            p += n;
-            from += n;
+        if (offset < headBytes) {
+            // The field list and the first records, brought together to be encrypted in place.
+            const qsizetype n = std::min(headBytes, length);
+            std::memcpy(part.get(), head + StoreFormat::kHeaderSize, std::size_t(n));
+            std::memcpy(part.get() + n, m_records, std::size_t(length - n));
+            sealer.encrypt(part.get(), std::size_t(offset), std::size_t(length));
+        } else {
+            const auto* const records = reinterpret_cast<const unsigned char*>(m_records);
+            sealer.encrypt(part.get(), records + (offset - headBytes), std::size_t(offset), std::size_t(length));
         }
-        std::memcpy(p, m_records + (from - headBytes), std::size_t(offset + length - from));
-        sealer.encrypt(part.get(), std::size_t(offset), std::size_t(length));
         sealer.authenticate(part.get(), std::size_t(length));
         ok = m_sink(reinterpret_cast<const char*>(part.get()), length);
     }

@@ -90,24 +90,34 @@ private slots:
     {
         QTest::addColumn<int>("length");
         QTest::addColumn<int>("part");
-        QTest::newRow("empty body") << 0 << 64;
-        QTest::newRow("one part shorter than its size") << 10 << 128;
-        QTest::newRow("one block and a byte") << 65 << 64;
-        QTest::newRow("many parts, short last") << 1000 << 128;
-        QTest::newRow("large parts") << 3 * kSplit + 17 << kSplit;
+        QTest::addColumn<bool>("fromApart"); // encrypted from clear bytes elsewhere, not in place
+        for (const bool apart : { false, true }) {
+            const char* how = apart ? "from apart" : "in place";
+            QTest::addRow("empty body, %s", how) << 0 << 64 << apart;
+            QTest::addRow("one part shorter than its size, %s", how) << 10 << 128 << apart;
+            QTest::addRow("one block and a byte, %s", how) << 65 << 64 << apart;
+            QTest::addRow("many parts, short last, %s", how) << 1000 << 128 << apart;
+            QTest::addRow("large parts, %s", how) << 3 * kSplit + 17 << kSplit << apart;
+        }
     }
     void sealedInPartsSameBytes()
     {
         QFETCH(int, length);
         QFETCH(int, part);
+        QFETCH(bool, fromApart);
         const Sealed expected(length, 80);
-        QByteArray ours = expected.plain;
+        QByteArray ours = fromApart ? QByteArray(length, '\0') : expected.plain;
         ours.resize(length + BodySeal::kTagSize);
         BodySeal::PartSealer sealer(u(expected.ad), 80, u(expected.nonce), u(expected.key));
         // Each part is encrypted before the one before it is authenticated, as a writer does it.
         int authenticated = 0;
         for (int offset = 0; offset < length; offset += part) {
-            sealer.encrypt(u(ours) + offset, size_t(offset), size_t(std::min(part, length - offset)));
+            const size_t size = size_t(std::min(part, length - offset));
+            if (fromApart) {
+                sealer.encrypt(u(ours) + offset, u(expected.plain) + offset, size_t(offset), size);
+            } else {
+                sealer.encrypt(u(ours) + offset, size_t(offset), size);
+            }
             if (offset > 0) {
                 sealer.authenticate(u(ours) + authenticated, size_t(offset - authenticated));
                 authenticated = offset;
