@@ -206,26 +206,17 @@ bool RecordBook::loadRecordBook(
     }
     prepareHiddenListForAppend(table, hiddenPasswords, hiding);
     const int m = store.recordCount();
-    const int first = table.recordRowCount();
-    Text* hidden = nullptr;
+    table.reserveRows(m);
     if (hiding) {
-        const qsizetype listed = hiddenPasswords.size();
-        hiddenPasswords.resize(listed + m);
-        hidden = hiddenPasswords.data() + listed;
+        hiddenPasswords.reserve(hiddenPasswords.size() + m);
     }
-    // Views into the open store: each row is copied once, into the table, half of them on the other core.
-    static const Text caption = buttonCaption();
-    static const Text mask = passwordMask();
-    table.appendRows(m, [&store, first, hidden](int k, RecordTableModel::RowViews& cells, char* scratch) {
-        const auto printed = std::to_chars(scratch, scratch + RecordTableModel::ScratchBytes, first + k + 1);
-        cells[NumberColumn - 1] = QByteArrayView(scratch, printed.ptr - scratch);
-        store.recordViews(k, std::span(cells).subspan(1, FieldCount));
-        cells[ButtonColumn - 1] = caption;
-        if (hidden) {
-            hidden[k] = cells[PasswordColumn - 1].toByteArray();
-            cells[PasswordColumn - 1] = mask;
-        }
-    });
+    // Views into the open store: each row is copied once, into the table.
+    std::array<QByteArrayView, FieldCount> fields;
+    for (int k = 1; k <= m; ++k) {
+        store.readRecordViews(fields);
+        store.skipRecord();
+        appendRecordViews(table, fields, hiding ? &hiddenPasswords : nullptr);
+    }
     table.flushDeferred();
     store.closeStore();
     return true;

@@ -500,19 +500,12 @@ bool RecordStore::readRecordViews(std::span<QByteArrayView> out) const
     if (!m_current) {
         return fail(StoreError::NoCurrentStore);
     }
-    recordViews(m_current->state.cursor, out);
-    return succeed();
-}
-
-bool RecordStore::recordViews(int record, std::span<QByteArrayView> out) const
-{
-    const PackedContents* const contents = m_current ? &m_current->state.contents : nullptr;
-    const bool exists = contents && record >= 0 && record < contents->recordCount();
-    const size_t fields = exists ? size_t(contents->fieldCount()) : 0;
+    const State& s = m_current->state;
+    const size_t fields = s.cursor < s.contents.recordCount() ? size_t(s.contents.fieldCount()) : 0;
     for (size_t f = 0; f < out.size(); ++f) {
-        out[f] = f < fields ? upToZero(contents->value(record, int(f))) : QByteArrayView();
+        out[f] = f < fields ? upToZero(s.contents.value(s.cursor, int(f))) : QByteArrayView();
     }
-    return exists;
+    return succeed();
 }
 
 Text RecordStore::readField(int number) const

@@ -67,9 +67,6 @@ public:
     // readFieldView of fields 1, 2, ... into out, one per item, in one call; empty views past the last
     // record or past the last field. False without a current store.
     bool readRecordViews(std::span<QByteArrayView> out) const;
-    // readRecordViews of the record `record` (from 0) without moving the cursor or setting lastError, so
-    // that several threads may read at once while the store does not change. False past the last record.
-    bool recordViews(int record, std::span<QByteArrayView> out) const;
     // Number (from 1) of the field with this name, letter case ignored as writeField does; 0 when none.
     int fieldNumber(const Text& name) const;
     // Cuts the value to the field's maximum length in bytes, even inside a double-byte character.

@@ -1,7 +1,6 @@
 #include "ui/RecordTableModel.h"
 
 #include "text/Gbk.h"
-#include "threads/Beside.h"
 
 #include <algorithm>
 #include <charconv>
@@ -173,35 +172,6 @@ int RecordTableModel::appendRow(const RowViews& cells, bool deferred)
         m_laidOut = m_rows.size();
         endInsertRows();
     }
-    return recordRowCount();
-}
-
-int RecordTableModel::appendRows(int count, const RowFill& fill)
-{
-    if (count <= 0) {
-        return recordRowCount();
-    }
-    const size_t first = m_rows.size();
-    m_rows.resize(first + static_cast<size_t>(count));
-    Row* const rows = m_rows.data() + first;
-    const auto pack = [rows, &fill](int from, int to) {
-        RowViews cells;
-        char scratch[ScratchBytes];
-        for (int i = from; i < to; ++i) {
-            fill(i, cells, scratch);
-            rows[i].setAll(cells);
-        }
-    };
-    // Below this a second thread costs more than it saves.
-    constexpr int splitFrom = 4096;
-    if (count < splitFrom) {
-        pack(0, count);
-        return recordRowCount();
-    }
-    const int half = count / 2;
-    std::future<void> second = beside([&pack, half, count] { pack(half, count); });
-    pack(0, half);
-    second.get();
     return recordRowCount();
 }
 

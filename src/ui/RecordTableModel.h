@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <array>
-#include <functional>
 #include <vector>
 
 // The rows of the record table. Rows and columns of the table operations are 1-based, as the book's
@@ -49,13 +48,6 @@ public:
     int appendRows(const QList<RowTexts>& rows, bool deferred = false);
     // Appends one whole row, packed in a single allocation; returns the new count. Same deferral rule.
     int appendRow(const RowViews& cells, bool deferred = false);
-    // Sets the cells of the row with this index (from 0) among those appended; they may point into the
-    // scratch bytes, which are the row's own until it is packed.
-    static constexpr int ScratchBytes = 32;
-    using RowFill = std::function<void(int index, RowViews& cells, char* scratch)>;
-    // Appends `count` rows, deferred, each set by `fill`: a long run is packed half on this core and half
-    // on the other, so `fill` must be safe to run on two threads at once. Returns the new count.
-    int appendRows(int count, const RowFill& fill);
     // Makes room for this many more rows, so that a long append moves no row.
     void reserveRows(int count);
     Text cellText(int row, int column) const;

@@ -271,8 +271,8 @@ private slots:
         }
     }
 
-    // A long load is copied into the table on two cores: every row in its place, numbered after the rows
-    // already there, with its password in the hidden list when hiding.
+    // A long load: every row in its place, numbered after the rows already there, with its password in
+    // the hidden list when hiding.
     void loadOfManyRowsKeepsEveryRowInPlace_data()
     {
         QTest::addColumn<bool>("hiding");
