@@ -561,6 +561,41 @@ bool RecordStore::appendRecord(std::span<const QByteArrayView> values)
     return appended;
 }
 
+bool RecordStore::appendRecords(int count, const RecordValues& valuesOf)
+{
+    if (!m_current) {
+        return fail(StoreError::NoCurrentStore);
+    }
+    if (count <= 0) {
+        return succeed();
+    }
+    OpenStore& store = *m_current;
+    return change(
+        [&](State& s) {
+            std::vector<QByteArrayView> values(size_t(s.contents.fieldCount()));
+            // In batches, so that a write ahead hears of the records as they come.
+            constexpr int kBatch = 1024;
+            for (int done = 0; done < count;) {
+                const int batch = std::min(kBatch, count - done);
+                const int appended = s.contents.appendInPlace(done, batch, valuesOf);
+                done += appended;
+                if (store.ahead) {
+                    store.ahead->seal->follow(s.contents);
+                }
+                if (appended < batch) {
+                    // The buffer must grow, and move: a write ahead reading it is dropped first.
+                    store.ahead.reset();
+                    std::fill(values.begin(), values.end(), QByteArrayView());
+                    valuesOf(done, values.data());
+                    s.contents.append(values.data(), int(values.size()));
+                    ++done;
+                }
+            }
+            s.cursor = s.contents.recordCount() - 1;
+        },
+        true);
+}
+
 void RecordStore::reserveRecords(int count, qsizetype valueBytes)
 {
     if (!m_current || count <= 0) {

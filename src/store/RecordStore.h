@@ -10,6 +10,7 @@
 #include <QVector>
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <span>
 #include <vector>
@@ -74,6 +75,10 @@ public:
     // addBlankRecord followed by a writeField per value, as one change: values[i] goes to field i + 1,
     // cut the same way; fields without a value stay empty. More values than fields: NoSuchField.
     bool appendRecord(std::span<const QByteArrayView> values);
+    // appendRecord of `count` records as one change, the values of each (0 to count - 1) set by
+    // `valuesOf`: values[i] goes to field i + 1, as many as the store has fields, each empty until set.
+    using RecordValues = std::function<void(int index, QByteArrayView* values)>;
+    bool appendRecords(int count, const RecordValues& valuesOf);
     // Room for this many more records and bytes of values, so that appending them does not reallocate.
     // In a transaction on a store opened to replace its records, before any is appended, the commit's
     // write starts at once and goes on beside the appends; it is taken up by the commit when the

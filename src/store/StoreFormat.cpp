@@ -282,6 +282,53 @@ bool PackedContents::appendStaysInPlace(const QByteArrayView* values, int count)
     return m_bytes.isDetached() && m_bytes.size() + size <= m_bytes.capacity();
 }
 
+int PackedContents::appendInPlace(int first, int count, const RecordValues& valuesOf)
+{
+    if (count <= 0 || !m_bytes.isDetached()) {
+        return 0;
+    }
+    const qsizetype fieldCount = fields.size();
+    const FieldDescription* const field = fields.constData();
+    std::vector<QByteArrayView> values(static_cast<size_t>(fieldCount));
+    // Sized to the room there is, and cut back to what was appended: one resize, not one a record.
+    const qsizetype start = m_bytes.size();
+    m_bytes.resize(m_bytes.capacity());
+    char* const base = m_bytes.data();
+    const char* const end = base + m_bytes.size();
+    char* p = base + start;
+    const qsizetype firstSlot = m_slots.size();
+    m_slots.resize(firstSlot + qsizetype(count) * fieldCount); // empty values keep slot 0
+    quint64* slotOf = m_slots.data() + firstSlot;
+    int appended = 0;
+    for (; appended < count; ++appended) {
+        std::fill(values.begin(), values.end(), QByteArrayView());
+        valuesOf(first + appended, values.data());
+        qsizetype size = recordOverhead();
+        for (qsizetype f = 0; f < fieldCount; ++f) {
+            size += std::min<qsizetype>(values[size_t(f)].size(), field[f].maxLength);
+        }
+        if (end - p < size) {
+            break;
+        }
+        *p++ = 0;
+        for (qsizetype f = 0; f < fieldCount; ++f) {
+            const QByteArrayView value = values[size_t(f)];
+            const qsizetype length = std::min<qsizetype>(value.size(), field[f].maxLength);
+            p = put<quint16>(p, quint16(length));
+            if (length > 0) {
+                slotOf[f] = slot(p - base, length);
+                std::memcpy(p, value.data(), size_t(length));
+                p += length;
+            }
+        }
+        slotOf += fieldCount;
+    }
+    m_bytes.resize(p - base);
+    m_slots.resize(firstSlot + qsizetype(appended) * fieldCount);
+    m_deleted.resize(m_deleted.size() + appended, 0);
+    return appended;
+}
+
 void PackedContents::setValue(int record, int field, QByteArrayView value)
 {
     value = cut(value, fields.at(field));

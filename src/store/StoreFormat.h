@@ -56,6 +56,11 @@ public:
 
     // Whether appending these values keeps the buffer where it is.
     bool appendStaysInPlace(const QByteArrayView* values, int count) const;
+    // Sets the values of the record with this index, one per field, into `values` (all empty at the call).
+    using RecordValues = std::function<void(int index, QByteArrayView* values)>;
+    // Appends the records first, first + 1, ... of `valuesOf` as append does, as long as they fit the
+    // buffer where it is; returns how many it appended, at most `count`.
+    int appendInPlace(int first, int count, const RecordValues& valuesOf);
 
     // The body's value bytes become the buffer: decoding copies no value.
     friend class StoreFormat;

@@ -70,6 +70,20 @@ public:
             visit(row, m_rows[static_cast<size_t>(row - 1)].views());
         }
     }
+    // The row's ten cells in place, as forEachRow gives them (empty outside the rows); the rows a little
+    // further on are fetched meanwhile, for callers going through the rows in order.
+    RowViews rowViews(int row) const
+    {
+        if (row < 1 || row > recordRowCount()) {
+            return {};
+        }
+        if (row + PrefetchRows <= recordRowCount()) {
+            const char* ahead = m_rows[static_cast<size_t>(row + PrefetchRows - 1)].bytes.constData();
+            __builtin_prefetch(ahead);
+            __builtin_prefetch(ahead + 64);
+        }
+        return m_rows[static_cast<size_t>(row - 1)].views();
+    }
     void setCellText(int row, int column, const Text& text, bool noRepaint = false);
     // Writes each row's number (1, 2, ...) into the column, quietly; cells that hold theirs already are
     // not touched. Follow with notifyColumnChanged().

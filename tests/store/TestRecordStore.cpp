@@ -345,6 +345,60 @@ private slots:
         QCOMPARE(store.readField(1), Text("replaced"));
     }
 
+    // Many records as one change: the same records as appendRecord for each, with or without room made.
+    void appendRecordsInOneChange_data()
+    {
+        QTest::addColumn<bool>("reserved");
+        QTest::addColumn<bool>("inTransaction");
+        QTest::newRow("room made, in a transaction") << true << true;
+        QTest::newRow("no room made, in a transaction") << false << true;
+        QTest::newRow("no room made, alone") << false << false;
+    }
+    void appendRecordsInOneChange()
+    {
+        QFETCH(bool, reserved);
+        QFETCH(bool, inTransaction);
+        QTemporaryDir dir;
+        const QString file = dir.filePath("many.edb");
+        RecordStore store;
+        makeStore(store, file, { "first" });
+        QVERIFY(store.openStore(file, QByteArray()));
+        constexpr int count = 3000;
+        const auto a = [](int r) { return r == 5 ? Text(25, 'x') : Text("a") + Text::number(r); };
+        if (inTransaction) {
+            QVERIFY(store.beginTransaction());
+        }
+        if (reserved) {
+            store.reserveRecords(count, count * 10);
+        }
+        Text value; // the views need to hold until the next record
+        QVERIFY(store.appendRecords(count, [&a, &value](int r, QByteArrayView* values) {
+            value = a(r);
+            values[0] = value;
+            if (r % 2 == 0) {
+                values[1] = "even";
+            }
+        }));
+        QCOMPARE(store.recordCount(), count + 1);
+        QCOMPARE(store.readField("a"), a(count - 1)); // the cursor on the last one
+        if (inTransaction) {
+            QVERIFY(store.commitTransaction());
+        }
+        store.closeStore();
+
+        QVERIFY(store.openStore(file, QByteArray()));
+        QCOMPARE(store.recordCount(), count + 1);
+        QCOMPARE(store.readField("a"), Text("first"));
+        for (int r = 0; r < count; ++r) {
+            QVERIFY(store.skipRecord());
+            QCOMPARE(store.readField("a"), a(r).left(20)); // cut to the field
+            QCOMPARE(store.readField("b"), r % 2 == 0 ? Text("even") : Text());
+        }
+        store.closeStore();
+        QVERIFY(!store.appendRecords(1, [](int, QByteArrayView*) {}));
+        QCOMPARE(store.lastError(), StoreError::NoCurrentStore);
+    }
+
     void changeAndRemovePassword()
     {
         RecordStore store;

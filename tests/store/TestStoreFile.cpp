@@ -512,21 +512,26 @@ private slots:
         QTest::addColumn<QString>("how");
         QTest::addColumn<int>("records"); // appended, against 30,000 announced
         QTest::addColumn<bool>("writtenAhead"); // the write is under way once the records are in
-        QTest::newRow("as announced") << "" << 30000 << true;
-        QTest::newRow("fewer records") << "" << 29999 << true;
-        QTest::newRow("one more record") << "" << 30001 << false;
-        QTest::newRow("a value cut to its field") << "cut" << 30000 << true;
-        QTest::newRow("a record changed") << "changed" << 30000 << true;
-        QTest::newRow("too few to write ahead") << "" << 100 << false;
-        QTest::newRow("rolled back") << "rollback" << 30000 << true;
-        QTest::newRow("closed without commit") << "close" << 30000 << true;
-        QTest::newRow("full disk") << "full" << 30000 << true;
+        QTest::addColumn<bool>("inOneCall"); // appendRecords, or appendRecord for each
+        for (const bool inOneCall : { false, true }) {
+            const char* how = inOneCall ? "in one call" : "one by one";
+            QTest::addRow("as announced, %s", how) << "" << 30000 << true << inOneCall;
+            QTest::addRow("fewer records, %s", how) << "" << 29999 << true << inOneCall;
+            QTest::addRow("one more record, %s", how) << "" << 30001 << false << inOneCall;
+            QTest::addRow("a value cut to its field, %s", how) << "cut" << 30000 << true << inOneCall;
+            QTest::addRow("a record changed, %s", how) << "changed" << 30000 << true << inOneCall;
+            QTest::addRow("too few to write ahead, %s", how) << "" << 100 << false << inOneCall;
+            QTest::addRow("rolled back, %s", how) << "rollback" << 30000 << true << inOneCall;
+            QTest::addRow("closed without commit, %s", how) << "close" << 30000 << true << inOneCall;
+            QTest::addRow("full disk, %s", how) << "full" << 30000 << true << inOneCall;
+        }
     }
     void replaceWrittenAhead()
     {
         QFETCH(QString, how);
         QFETCH(int, records);
         QFETCH(bool, writtenAhead);
+        QFETCH(bool, inOneCall);
         QTemporaryDir base;
         QVERIFY(QDir(base.path()).mkdir("store"));
         const QString dir = base.filePath("store");
@@ -554,11 +559,20 @@ private slots:
         }
         QVERIFY(store.beginTransaction());
         store.reserveRecords(announced, qsizetype(announced) * 40);
+        std::vector<std::array<Text, 2>> appended;
         for (int r = 0; r < records; ++r) {
-            const Text a = how == "cut" && r == 7 ? Text(21, 'c') : value(r, 'a');
-            const Text b = value(r, 'b');
-            const QByteArrayView values[] = { a, b };
-            QVERIFY(store.appendRecord(values));
+            appended.push_back({ how == "cut" && r == 7 ? Text(21, 'c') : value(r, 'a'), value(r, 'b') });
+        }
+        if (inOneCall) {
+            QVERIFY(store.appendRecords(records, [&appended](int r, QByteArrayView* values) {
+                values[0] = appended[size_t(r)][0];
+                values[1] = appended[size_t(r)][1];
+            }));
+        } else {
+            for (const auto& [a, b] : appended) {
+                const QByteArrayView values[] = { a, b };
+                QVERIFY(store.appendRecord(values));
+            }
         }
         // Open in the folder: the lock, and the file being written (it may have no name yet).
         QCOMPARE(openFilesIn(dir), writtenAhead ? 2 : 1);
