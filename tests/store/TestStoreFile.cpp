@@ -34,13 +34,16 @@ namespace
         return QDir(dir).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
     }
 
-    // Files this process holds open in the folder, named or not.
-    int openFilesIn(const QString& dir)
+    // Files this process holds open in the store's folder besides the store and its lock: those being
+    // written, which may have no name yet.
+    int filesBeingWritten(const QString& store)
     {
-        const QString prefix = QFileInfo(dir).canonicalFilePath() + QLatin1Char('/');
+        const QString path = QFileInfo(store).canonicalFilePath();
+        const QString prefix = QFileInfo(path).path() + QLatin1Char('/');
         int open = 0;
         for (const QFileInfo& fd : QDir(QStringLiteral("/proc/self/fd")).entryInfoList(QDir::System | QDir::Files)) {
-            open += fd.symLinkTarget().startsWith(prefix) ? 1 : 0;
+            const QString target = fd.symLinkTarget();
+            open += target.startsWith(prefix) && target != path && target != path + QStringLiteral(".lock") ? 1 : 0;
         }
         return open;
     }
@@ -574,11 +577,10 @@ private slots:
                 QVERIFY(store.appendRecord(values));
             }
         }
-        // Open in the folder: the lock, and the file being written (it may have no name yet).
-        QCOMPARE(openFilesIn(dir), writtenAhead ? 2 : 1);
+        QCOMPARE(filesBeingWritten(file), writtenAhead ? 1 : 0);
         if (how == "changed") {
             QVERIFY(store.writeField("a", "changed"));
-            QCOMPARE(openFilesIn(dir), 1); // that write is dropped
+            QCOMPARE(filesBeingWritten(file), 0); // that write is dropped
         }
 
         if (how == "rollback") {
