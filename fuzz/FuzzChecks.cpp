@@ -131,6 +131,33 @@ namespace
             if (wholeError == StoreError::None
                 && (fieldsOnly.fields.size() != whole.fields.size() || fieldsOnly.recordCount() != 0))
                 return fail(failure, QStringLiteral("opening to replace gives other fields, or records"));
+            // Reading the records in order gives the same verdict and, when the file opens, the same records,
+            // each value up to its first zero byte.
+            QByteArray readCopy(bytes);
+            int visited = 0;
+            bool sameRecords = true;
+            const StoreError readError = StoreFormat::readRecords(
+                readCopy, password, [](const QVector<FieldDescription>&, int) {},
+                [&](const QByteArrayView* values, int count) {
+                    if (wholeError != StoreError::None || visited >= whole.recordCount()
+                        || count != whole.fieldCount()) {
+                        sameRecords = false;
+                        return;
+                    }
+                    for (int f = 0; f < count; ++f) {
+                        QByteArrayView value = whole.value(visited, f);
+                        if (const qsizetype zero = value.indexOf('\0'); zero >= 0)
+                            value = value.first(zero);
+                        sameRecords = sameRecords && values[f] == value;
+                    }
+                    ++visited;
+                });
+            if (readError != wholeError)
+                return fail(failure,
+                    QStringLiteral("with %1 reading the records gives %2 where opening gives %3")
+                        .arg(tried, errorName(readError), errorName(wholeError)));
+            if (wholeError == StoreError::None && (!sameRecords || visited != whole.recordCount()))
+                return fail(failure, QStringLiteral("reading the records gives other records"));
             whole.wipe();
             // The same in steps, from the head first and the seal last, as the store takes them.
             StoreFormat::Unlocked unlocked;

@@ -194,8 +194,31 @@ namespace
 bool RecordBook::loadRecordBook(
     const StoreAccess& access, RecordTableModel& table, QList<Text>& hiddenPasswords, bool hiding, QString* error)
 {
-    RecordStore& store = access.store;
-    if (!StoreFiles::openPersonalStore(store, access.runDirectory, access.account, access.password)) {
+    const qsizetype listed = hiddenPasswords.size();
+    QList<Text>* const hidden = hiding ? &hiddenPasswords : nullptr;
+    // Views into the store's clear body, valid during each call: each row is copied once, into the table,
+    // while the rest of the body is decrypted on the other core.
+    const auto begin = [&](int count) {
+        prepareHiddenListForAppend(table, hiddenPasswords, hiding);
+        table.reserveRows(count);
+        if (hidden) {
+            hiddenPasswords.reserve(hiddenPasswords.size() + count);
+        }
+    };
+    const auto visit = [&table, hidden](const QByteArrayView* values, int count) {
+        std::array<QByteArrayView, FieldCount> fields;
+        for (int f = 0; f < FieldCount; ++f) {
+            fields[static_cast<size_t>(f)] = f < count ? values[f] : QByteArrayView();
+        }
+        appendRecordViews(table, fields, hidden);
+    };
+    if (!StoreFiles::readPersonalStore(
+            access.store, access.runDirectory, access.account, access.password, begin, visit)) {
+        // Rows of a body that failed part way are not kept.
+        table.discardDeferredRows();
+        if (hiddenPasswords.size() > listed) {
+            hiddenPasswords.resize(listed);
+        }
         if (!QFileInfo::exists(StoreFiles::personalStorePath(access.runDirectory, access.account))) {
             return true;
         }
@@ -204,21 +227,7 @@ bool RecordBook::loadRecordBook(
         }
         return false;
     }
-    prepareHiddenListForAppend(table, hiddenPasswords, hiding);
-    const int m = store.recordCount();
-    table.reserveRows(m);
-    if (hiding) {
-        hiddenPasswords.reserve(hiddenPasswords.size() + m);
-    }
-    // Views into the open store: each row is copied once, into the table.
-    std::array<QByteArrayView, FieldCount> fields;
-    for (int k = 1; k <= m; ++k) {
-        store.readRecordViews(fields);
-        store.skipRecord();
-        appendRecordViews(table, fields, hiding ? &hiddenPasswords : nullptr);
-    }
     table.flushDeferred();
-    store.closeStore();
     return true;
 }
 

@@ -4,7 +4,12 @@
 
 #include <sodium.h>
 
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
 #include <cstring>
+#include <future>
+#include <mutex>
 #include <new>
 
 namespace
@@ -12,6 +17,9 @@ namespace
     constexpr std::size_t kBlock = 64;
     // Below this a second thread costs more than it saves.
     constexpr std::size_t kSplitFrom = std::size_t(1) << 20;
+    // Parts an opener decrypts at a time: small enough for the reader to start soon, large enough for
+    // few wake-ups.
+    constexpr std::size_t kOpenPart = std::size_t(256) << 10;
 
     static_assert(crypto_aead_xchacha20poly1305_ietf_ABYTES == BodySeal::kTagSize);
     static_assert(crypto_onetimeauth_poly1305_BYTES == BodySeal::kTagSize);
@@ -169,4 +177,65 @@ void BodySeal::PartSealer::authenticate(const unsigned char* part, std::size_t l
 void BodySeal::PartSealer::finish(unsigned char* tag)
 {
     finishTag(m_state->tag, m_state->adLength, m_state->sealed, tag);
+}
+
+struct BodySeal::PartOpener::State {
+    unsigned char* body = nullptr;
+    std::size_t length = 0;
+    unsigned char nonce[crypto_aead_xchacha20poly1305_ietf_NPUBBYTES];
+    unsigned char key[crypto_aead_xchacha20poly1305_ietf_KEYBYTES];
+    std::atomic<std::size_t> clear { 0 };
+    std::atomic<bool> stop { false };
+    std::mutex mutex;
+    std::condition_variable decrypted;
+    std::future<void> work;
+};
+
+BodySeal::PartOpener::PartOpener(
+    unsigned char* body, std::size_t length, const unsigned char* nonce, const unsigned char* key)
+    : m_state(nullptr)
+{
+    void* const memory = sodium_malloc(sizeof(State)); // holds the key: guarded and wiped
+    if (!memory) {
+        throw std::bad_alloc();
+    }
+    m_state = new (memory) State;
+    m_state->body = body;
+    m_state->length = length;
+    std::memcpy(m_state->nonce, nonce, sizeof m_state->nonce);
+    std::memcpy(m_state->key, key, sizeof m_state->key);
+    State* const state = m_state;
+    state->work = beside([state] {
+        for (std::size_t offset = 0; offset < state->length && !state->stop.load(std::memory_order_relaxed);
+             offset += kOpenPart) {
+            const std::size_t n = std::min(kOpenPart, state->length - offset);
+            keystream(state->body + offset, offset, n, state->nonce, state->key);
+            {
+                const std::lock_guard<std::mutex> lock(state->mutex);
+                state->clear.store(offset + n, std::memory_order_release);
+            }
+            state->decrypted.notify_all();
+        }
+    });
+}
+
+BodySeal::PartOpener::~PartOpener()
+{
+    m_state->stop.store(true, std::memory_order_relaxed);
+    if (m_state->work.valid()) {
+        m_state->work.wait();
+    }
+    m_state->~State();
+    sodium_free(m_state);
+}
+
+std::size_t BodySeal::PartOpener::waitFor(std::size_t end)
+{
+    end = std::min(end, m_state->length);
+    std::size_t clear = m_state->clear.load(std::memory_order_acquire);
+    if (clear < end) {
+        std::unique_lock<std::mutex> lock(m_state->mutex);
+        m_state->decrypted.wait(lock, [&] { return (clear = m_state->clear.load(std::memory_order_acquire)) >= end; });
+    }
+    return clear;
 }

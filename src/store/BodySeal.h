@@ -42,6 +42,23 @@ namespace BodySeal
         State* m_state;
     };
 
+    // Decrypts a body whose seal has been checked, in place, part after part on another core, so that
+    // its first bytes can be read while the rest is being decrypted.
+    class PartOpener
+    {
+    public:
+        PartOpener(unsigned char* body, std::size_t length, const unsigned char* nonce, const unsigned char* key);
+        ~PartOpener(); // stops, and waits for the other core
+        PartOpener(const PartOpener&) = delete;
+        PartOpener& operator=(const PartOpener&) = delete;
+        // Waits until at least the first `end` bytes (at most the body's) are clear; returns how many are.
+        std::size_t waitFor(std::size_t end);
+
+    private:
+        struct State;
+        State* m_state;
+    };
+
     // Decrypts (or encrypts) `length` bytes of a body that start `offset` bytes into it, in place.
     // The offset is a multiple of 64, the keystream's block.
     void apply(unsigned char* part, std::size_t offset, std::size_t length, const unsigned char* nonce,

@@ -254,28 +254,48 @@ bool RecordStore::openStoreToReplace(const QString& path, const QByteArray& pass
     return open(path, QByteArrayView(password), true);
 }
 
-bool RecordStore::open(const QString& path, QByteArrayView password, bool toReplace)
+StoreError RecordStore::findAndLock(const QString& path, QString& file, std::unique_ptr<QLockFile>& lock) const
 {
     if (path.isEmpty()) {
-        return fail(StoreError::Missing);
+        return StoreError::Missing;
     }
     const QFileInfo info(normalizedPath(path));
     if (!info.exists()) {
-        return fail(StoreError::Missing);
+        return StoreError::Missing;
     }
     if (!info.isFile()) {
-        return fail(StoreError::Unreadable);
+        return StoreError::Unreadable;
     }
-    const QString file = info.canonicalFilePath();
+    file = info.canonicalFilePath();
     if (isOpen(file)) {
-        return fail(StoreError::AlreadyOpen);
+        return StoreError::AlreadyOpen;
     }
+    lock = std::make_unique<QLockFile>(lockPath(file));
+    return acquire(*lock);
+}
+
+namespace
+{
+    // The file opened for reading, and a buffer of its size.
+    StoreError openForReading(const QString& file, std::unique_ptr<QFile>& in, QByteArray& bytes)
+    {
+        in = std::make_unique<QFile>(file);
+        if (!in->open(QIODevice::ReadOnly)) {
+            return StoreError::Unreadable;
+        }
+        if (in->size() > kMaxFileSize) {
+            return StoreError::Damaged;
+        }
+        bytes = LargeBuffer::uninitialized(in->size());
+        return StoreError::None;
+    }
+} // namespace
+
+bool RecordStore::open(const QString& path, QByteArrayView password, bool toReplace)
+{
     auto store = std::make_unique<OpenStore>();
-    store->path = file;
-    store->lock = std::make_unique<QLockFile>(lockPath(file));
-    const StoreError lockError = acquire(*store->lock);
-    if (lockError != StoreError::None) {
-        return fail(lockError);
+    if (const StoreError error = findAndLock(path, store->path, store->lock); error != StoreError::None) {
+        return fail(error);
     }
     // Declared before the derivation, so that the derivation is joined first on every return.
     auto sealKey = toReplace ? std::make_unique<StoreFormat::SealKey>() : nullptr;
@@ -283,15 +303,12 @@ bool RecordStore::open(const QString& path, QByteArrayView password, bool toRepl
     if (sealKey) {
         derivation = beside([&] { return StoreFormat::deriveSealKey(password, *sealKey); });
     }
-    auto in = std::make_unique<QFile>(file);
-    if (!in->open(QIODevice::ReadOnly)) {
-        return fail(StoreError::Unreadable);
+    std::unique_ptr<QFile> in;
+    QByteArray bytes;
+    StoreError error = openForReading(store->path, in, bytes);
+    if (error != StoreError::None) {
+        return fail(error);
     }
-    if (in->size() > kMaxFileSize) {
-        return fail(StoreError::Damaged);
-    }
-    QByteArray bytes = LargeBuffer::uninitialized(in->size());
-    StoreError error = StoreError::None;
     if (toReplace) {
         error = openToReplace(std::move(in), std::move(bytes), password, store->state.contents, store->sealCheck);
     } else {
@@ -313,6 +330,28 @@ bool RecordStore::open(const QString& path, QByteArrayView password, bool toRepl
     m_current = store.get();
     m_open.push_back(std::move(store));
     return succeed();
+}
+
+bool RecordStore::readStore(
+    const QString& path, const QByteArray& password, const RecordsBegin& begin, const RecordVisitor& visit)
+{
+    QString file;
+    std::unique_ptr<QLockFile> lock;
+    if (const StoreError error = findAndLock(path, file, lock); error != StoreError::None) {
+        return fail(error);
+    }
+    std::unique_ptr<QFile> in;
+    QByteArray bytes;
+    StoreError error = openForReading(file, in, bytes);
+    if (error == StoreError::None) {
+        error = readInto(*in, bytes, 0, bytes.size());
+    }
+    if (error == StoreError::None) {
+        in.reset();
+        error = StoreFormat::readRecords(
+            bytes, password, [&begin](const QVector<FieldDescription>&, int count) { begin(count); }, visit);
+    }
+    return error == StoreError::None ? succeed() : fail(error);
 }
 
 void RecordStore::closeStore()

@@ -15,6 +15,7 @@
 #include <span>
 #include <vector>
 
+class QLockFile;
 class SecureBytes;
 
 // Password-protected record stores: each one file with a fixed list of text fields and an ordered
@@ -50,6 +51,17 @@ public:
     // seal checked on another core while the caller goes on. A file the seal refuses fails the next
     // commit or change with Damaged, and any after it, and is left as it was.
     bool openStoreToReplace(const QString& path, const QByteArray& password);
+    // Hears of the number of records, before they are read.
+    using RecordsBegin = std::function<void(int recordCount)>;
+    // Gets a record's values as readRecordViews would, one per field; valid during the call.
+    using RecordVisitor = std::function<void(const QByteArrayView* values, int count)>;
+    // Opens the store as openStore would, reads every record in order (those marked deleted too) and lets
+    // it go again, without making it current: `begin` hears of the record count once the file is found
+    // whole and authentic, and the body is decrypted on another core while `visit` gets the records. Fails
+    // as openStore fails, except that a body whose records do not parse fails with Damaged after the
+    // records before the fault were visited.
+    bool readStore(
+        const QString& path, const QByteArray& password, const RecordsBegin& begin, const RecordVisitor& visit);
     // Closes the current store, dropping changes of an open transaction. Afterwards no store is current.
     void closeStore();
     // An empty password removes the protection.
@@ -118,6 +130,8 @@ private:
     struct WriteAhead;
 
     bool open(const QString& path, QByteArrayView password, bool toReplace = false);
+    // Every open starts here: the file found, not open already, and locked.
+    StoreError findAndLock(const QString& path, QString& file, std::unique_ptr<QLockFile>& lock) const;
     bool setPassword(QByteArrayView password);
     template <typename Change> bool change(Change&& apply, bool keepsWriteAhead = false);
     StoreError save(OpenStore& store);

@@ -128,6 +128,12 @@ namespace StoreFiles
         return store.openStore(personalStorePath(runDir, account), password);
     }
 
+    bool readPersonalStore(RecordStore& store, const QString& runDir, const Text& account, const QByteArray& password,
+        const RecordStore::RecordsBegin& begin, const RecordStore::RecordVisitor& visit)
+    {
+        return store.readStore(personalStorePath(runDir, account), password, begin, visit);
+    }
+
     bool openPersonalStoreToReplace(
         RecordStore& store, const QString& runDir, const Text& account, const QByteArray& password)
     {

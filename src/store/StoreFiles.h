@@ -1,13 +1,12 @@
 #pragma once
 
 #include "store/FieldDescription.h"
+#include "store/RecordStore.h"
 #include "text/Text.h"
 
 #include <QByteArray>
 #include <QString>
 #include <QVector>
-
-class RecordStore;
 
 // The two kinds of store of the program: the account directory "DL.edb" and one personal store
 // per account, both in the run directory.
@@ -37,6 +36,9 @@ namespace StoreFiles
 
     bool openAccountDirectory(RecordStore& store, const QString& runDir, const QByteArray& directoryPassword);
     bool openPersonalStore(RecordStore& store, const QString& runDir, const Text& account, const QByteArray& password);
+    // Every record of the personal store, read in order: see RecordStore::readStore.
+    bool readPersonalStore(RecordStore& store, const QString& runDir, const Text& account, const QByteArray& password,
+        const RecordStore::RecordsBegin& begin, const RecordStore::RecordVisitor& visit);
     // For a save that replaces every record: see RecordStore::openStoreToReplace.
     bool openPersonalStoreToReplace(
         RecordStore& store, const QString& runDir, const Text& account, const QByteArray& password);

@@ -915,6 +915,93 @@ StoreError StoreFormat::open(QByteArray& fileBytes, QByteArrayView password, qsi
     return StoreError::None;
 }
 
+StoreError StoreFormat::readRecords(
+    QByteArray& fileBytes, QByteArrayView password, const RecordsBegin& begin, const RecordVisitor& visit)
+{
+    Header header;
+    SecureBytes key(kKeySize);
+    if (const StoreError error = unlock(fileBytes, password, header, key); error != StoreError::None) {
+        return error;
+    }
+    unsigned char* const raw = bytes(fileBytes);
+    const qsizetype sealedLength = fileBytes.size() - kHeaderSize;
+    // The seal is checked before a byte is decrypted: a refused file yields no clear byte.
+    if (!BodySeal::verify(
+            raw + kHeaderSize, std::size_t(sealedLength), raw, kSealedHeaderSize, raw + kNonceOffset, key.data())) {
+        return refusedSeal(header);
+    }
+    unsigned char* const body = raw + kHeaderSize;
+    const qsizetype bodyLength = sealedLength - kSealOverhead;
+    StoreError error = StoreError::Damaged;
+    {
+        BodySeal::PartOpener opener(body, std::size_t(bodyLength), raw + kNonceOffset, key.data());
+        const char* const begin0 = reinterpret_cast<const char*>(body);
+        const char* const end = begin0 + bodyLength;
+        const char* clear = begin0;
+        // Every read goes through here: bytes past those decrypted are waited for.
+        const auto need = [&](const char* p, qsizetype n) {
+            if (end - p < n) {
+                return false;
+            }
+            if (clear - p < n) {
+                clear = begin0 + opener.waitFor(std::size_t(p + n - begin0) + (std::size_t(64) << 10));
+            }
+            return true;
+        };
+        QVector<FieldDescription> fields;
+        quint32 recordCount = 0;
+        const char* p = begin0;
+        if (need(p, 2)) {
+            const qsizetype listBound = std::min(bodyLength, fieldListBound(qFromLittleEndian<quint16>(p)));
+            need(p, listBound);
+            Reader in(QByteArrayView(p, listBound));
+            if (parseFieldList(in, fields) && in.read(recordCount)) {
+                p += in.position();
+                // Every record takes at least a mark and a length per field.
+                const qsizetype minRecordSize = 1 + 2 * fields.size();
+                if (qsizetype(recordCount) <= (end - p) / minRecordSize) {
+                    error = StoreError::None;
+                }
+            }
+        }
+        if (error == StoreError::None) {
+            begin(fields, int(recordCount));
+            const int fieldCount = int(fields.size());
+            std::vector<QByteArrayView> values(static_cast<size_t>(fieldCount));
+            for (quint32 r = 0; error == StoreError::None && r < recordCount; ++r) {
+                if (!need(p, 1) || quint8(*p) > 1) {
+                    error = StoreError::Damaged;
+                    break;
+                }
+                ++p;
+                for (int f = 0; f < fieldCount; ++f) {
+                    if (!need(p, 2)) {
+                        error = StoreError::Damaged;
+                        break;
+                    }
+                    const quint16 length = qFromLittleEndian<quint16>(p);
+                    p += 2;
+                    if (length > fields.at(f).maxLength || !need(p, length)) {
+                        error = StoreError::Damaged;
+                        break;
+                    }
+                    const void* const zero = length == 0 ? nullptr : std::memchr(p, 0, length);
+                    values[size_t(f)] = QByteArrayView(p, zero ? static_cast<const char*>(zero) - p : length);
+                    p += length;
+                }
+                if (error == StoreError::None) {
+                    visit(values.data(), fieldCount);
+                }
+            }
+            if (error == StoreError::None && p != end) {
+                error = StoreError::Damaged;
+            }
+        }
+    }
+    sodium_memzero(body, std::size_t(bodyLength));
+    return error;
+}
+
 StoreFormat::Unlocked::Unlocked()
     : key(kKeySize)
 {

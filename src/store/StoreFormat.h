@@ -184,6 +184,17 @@ public:
     static StoreError decode(const QByteArray& fileBytes, QByteArrayView password, PackedContents& contents);
     // As above, opening the file's own buffer in place; the contents keep it as their values' buffer.
     static StoreError decode(QByteArray&& fileBytes, QByteArrayView password, PackedContents& contents);
+    // Hears of a file's fields and record count before its records are read.
+    using RecordsBegin = std::function<void(const QVector<FieldDescription>& fields, int recordCount)>;
+    // Gets a record's values, one per field, each up to its first zero byte; valid during the call.
+    using RecordVisitor = std::function<void(const QByteArrayView* values, int count)>;
+    // Reads the records in order without keeping them. The file is checked as decode checks it, its seal
+    // included, before `begin` is called; the body is then decrypted in its own buffer, part after part on
+    // another core, while `visit` gets each record in turn (those marked deleted too). A body whose records
+    // do not parse gives Damaged, after the records before the fault were visited. The clear bytes are
+    // wiped before it returns.
+    static StoreError readRecords(
+        QByteArray& fileBytes, QByteArrayView password, const RecordsBegin& begin, const RecordVisitor& visit);
     // Checks the file as decode does, its seal included, but decrypts only its field list: the contents
     // get the fields and no records. For a write that replaces every record.
     static StoreError decodeFields(QByteArray&& fileBytes, QByteArrayView password, PackedContents& contents);

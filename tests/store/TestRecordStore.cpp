@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -399,6 +400,62 @@ private slots:
         QCOMPARE(store.lastError(), StoreError::NoCurrentStore);
     }
 
+    // Reading a store whole: every record in order, as the cursor would give them, while the body is
+    // decrypted part after part; the current store stays current.
+    void readStoreVisitsEveryRecord_data()
+    {
+        QTest::addColumn<int>("records");
+        QTest::addColumn<QByteArray>("password");
+        QTest::newRow("none") << 0 << QByteArray("pw");
+        QTest::newRow("a few, no password") << 3 << QByteArray();
+        QTest::newRow("many parts") << 20000 << QByteArray("pw");
+    }
+    void readStoreVisitsEveryRecord()
+    {
+        QFETCH(int, records);
+        QFETCH(QByteArray, password);
+        QTemporaryDir dir;
+        const QString file = dir.filePath("read.edb");
+        RecordStore store;
+        QVERIFY(store.createStore(file, { field("a"), field("b") }));
+        QVERIFY(store.openStore(file, QByteArray()));
+        QVERIFY(store.beginTransaction());
+        const auto value = [](int r) { return Text("value ") + Text::number(r); };
+        for (int r = 0; r < records; ++r) {
+            const Text a = value(r);
+            const QByteArrayView values[] = { a, r == 1 ? QByteArrayView("cut\0here", 8) : QByteArrayView() };
+            QVERIFY(store.appendRecord(values));
+        }
+        if (records > 2) {
+            QVERIFY(store.deleteAllRecords()); // marked, still read
+        }
+        QVERIFY(store.setStorePassword(password));
+        QVERIFY(store.commitTransaction());
+        store.closeStore();
+        const QString other = dir.filePath("current.edb");
+        makeStore(store, other, { "current" });
+        QVERIFY(store.openStore(other, QByteArray()));
+
+        int announced = -1;
+        QList<std::array<Text, 2>> read;
+        QVERIFY(store.readStore(
+            file, password, [&announced](int count) { announced = count; },
+            [&read](const QByteArrayView* values, int count) {
+                QCOMPARE(count, 2);
+                read.append({ values[0].toByteArray(), values[1].toByteArray() });
+            }));
+        QCOMPARE(store.lastError(), StoreError::None);
+        QCOMPARE(announced, records);
+        QCOMPARE(read.size(), records);
+        for (int r = 0; r < records; ++r) {
+            QCOMPARE(read.at(r)[0], value(r));
+            QCOMPARE(read.at(r)[1], r == 1 ? Text("cut") : Text());
+        }
+        QCOMPARE(store.currentPath(), QFileInfo(other).canonicalFilePath());
+        QCOMPARE(store.readField("a"), Text("current"));
+        QVERIFY(!QFile::exists(file + ".lock"));
+    }
+
     void changeAndRemovePassword()
     {
         RecordStore store;
@@ -452,6 +509,11 @@ private slots:
         const QString targetPath = target.isEmpty() ? QString() : dir.filePath(target);
         QVERIFY(!store.openStoreToReplace(targetPath, password));
         QCOMPARE(store.lastError(), error);
+        int heard = 0;
+        QVERIFY(!store.readStore(
+            targetPath, password, [&heard](int) { ++heard; }, [&heard](const QByteArrayView*, int) { ++heard; }));
+        QCOMPARE(store.lastError(), error);
+        QCOMPARE(heard, 0);
         QVERIFY(!store.openStore(targetPath, password));
         QCOMPARE(store.lastError(), error);
         QVERIFY(!store.lastErrorString().isEmpty());
