@@ -141,11 +141,11 @@ struct RecordStore::OpenStore {
     // is written before it is in, and nothing at all when it refused the file.
     std::future<StoreError> sealCheck;
     StoreError sealError = StoreError::None;
-    // Last, so that it is abandoned before the contents it reads go.
     std::unique_ptr<WriteAhead> ahead;
 
     ~OpenStore()
     {
+        ahead.reset(); // it reads the contents about to be wiped
         saved = State();
         state.contents.wipe();
     }
