@@ -918,23 +918,21 @@ StoreError StoreFormat::open(QByteArray& fileBytes, QByteArrayView password, qsi
 StoreError StoreFormat::readRecords(
     QByteArray& fileBytes, QByteArrayView password, const RecordsBegin& begin, const RecordVisitor& visit)
 {
-    Header header;
-    SecureBytes key(kKeySize);
-    if (const StoreError error = unlock(fileBytes, password, header, key); error != StoreError::None) {
+    Unlocked unlocked;
+    if (const StoreError error = unlock(fileBytes, password, unlocked.header, unlocked.key);
+        error != StoreError::None) {
+        return error;
+    }
+    // The seal is checked before a byte is decrypted: a refused file yields no clear byte.
+    if (const StoreError error = checkSeal(fileBytes, unlocked); error != StoreError::None) {
         return error;
     }
     unsigned char* const raw = bytes(fileBytes);
-    const qsizetype sealedLength = fileBytes.size() - kHeaderSize;
-    // The seal is checked before a byte is decrypted: a refused file yields no clear byte.
-    if (!BodySeal::verify(
-            raw + kHeaderSize, std::size_t(sealedLength), raw, kSealedHeaderSize, raw + kNonceOffset, key.data())) {
-        return refusedSeal(header);
-    }
     unsigned char* const body = raw + kHeaderSize;
-    const qsizetype bodyLength = sealedLength - kSealOverhead;
+    const qsizetype bodyLength = fileBytes.size() - kHeaderSize - kSealOverhead;
     StoreError error = StoreError::Damaged;
     {
-        BodySeal::PartOpener opener(body, std::size_t(bodyLength), raw + kNonceOffset, key.data());
+        BodySeal::PartOpener opener(body, std::size_t(bodyLength), raw + kNonceOffset, unlocked.key.data());
         const char* const begin0 = reinterpret_cast<const char*>(body);
         const char* const end = begin0 + bodyLength;
         const char* clear = begin0;

@@ -131,6 +131,38 @@ namespace
         }
         return file;
     }
+
+    // A folder "store" for a store file, on a small disk of its own when asked for.
+    struct StoreFolder {
+        QTemporaryDir base;
+        QString dir = base.filePath("store");
+        std::unique_ptr<SmallDisk> disk;
+
+        // False when the small disk cannot be made here.
+        bool make(bool small)
+        {
+            if (!QDir(base.path()).mkdir("store")) {
+                return false;
+            }
+            if (small) {
+                disk = std::make_unique<SmallDisk>(dir);
+                return disk->ok();
+            }
+            return true;
+        }
+        // Fills the disk up to the last byte, with a file named "filler".
+        bool fill() const
+        {
+            QFile filler(dir + "/filler");
+            if (!filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+                return false;
+            }
+            const QByteArray block(4096, 'f');
+            while (filler.write(block) == block.size()) { }
+            while (filler.write("f", 1) == 1) { }
+            return true;
+        }
+    };
 } // namespace
 
 Q_DECLARE_METATYPE(Damage)
@@ -433,16 +465,12 @@ private slots:
     {
         QFETCH(QString, how);
         QFETCH(bool, inTransaction);
-        QTemporaryDir base;
-        QVERIFY(QDir(base.path()).mkdir("store"));
-        const QString dir = base.filePath("store");
-        std::unique_ptr<SmallDisk> disk;
-        if (how == "full") {
-            disk = std::make_unique<SmallDisk>(dir);
-            if (!disk->ok()) {
-                QSKIP("mounting a small tmpfs needs root and permission to mount");
-            }
+        StoreFolder folder;
+        if (!folder.make(how == "full")) {
+            QSKIP("mounting a small tmpfs needs root and permission to mount");
         }
+        const QTemporaryDir& base = folder.base;
+        const QString& dir = folder.dir;
         QString file = dir + "/s.edb";
         makeStore(file, { "old" }, "pw");
         const QByteArray before = readBytes(file);
@@ -459,12 +487,7 @@ private slots:
                 QSKIP("cannot make a folder read-only here");
             }
         } else {
-            // Fill the disk up to the last byte.
-            QFile filler(dir + "/filler");
-            QVERIFY(filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
-            const QByteArray block(4096, 'f');
-            while (filler.write(block) == block.size()) { }
-            while (filler.write("f", 1) == 1) { }
+            QVERIFY(folder.fill());
         }
         const Text big(20, 'b');
         bool ok = false;
@@ -535,16 +558,11 @@ private slots:
         QFETCH(int, records);
         QFETCH(bool, writtenAhead);
         QFETCH(bool, inOneCall);
-        QTemporaryDir base;
-        QVERIFY(QDir(base.path()).mkdir("store"));
-        const QString dir = base.filePath("store");
-        std::unique_ptr<SmallDisk> disk;
-        if (how == "full") {
-            disk = std::make_unique<SmallDisk>(dir);
-            if (!disk->ok()) {
-                QSKIP("mounting a small tmpfs needs root and permission to mount");
-            }
+        StoreFolder folder;
+        if (!folder.make(how == "full")) {
+            QSKIP("mounting a small tmpfs needs root and permission to mount");
         }
+        const QString& dir = folder.dir;
         const QString file = dir + "/s.edb";
         makeStore(file, { "old" }, "pw");
         const QByteArray before = readBytes(file);
@@ -554,11 +572,7 @@ private slots:
         RecordStore store;
         QVERIFY(store.openStoreToReplace(file, QByteArray("pw")));
         if (how == "full") {
-            QFile filler(dir + "/filler");
-            QVERIFY(filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
-            const QByteArray block(4096, 'f');
-            while (filler.write(block) == block.size()) { }
-            while (filler.write("f", 1) == 1) { }
+            QVERIFY(folder.fill());
         }
         QVERIFY(store.beginTransaction());
         store.reserveRecords(announced, qsizetype(announced) * 40);
