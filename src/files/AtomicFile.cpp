@@ -4,6 +4,7 @@
 
 #ifdef Q_OS_UNIX
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -27,6 +28,25 @@ namespace
         Q_UNUSED(filePath);
         return true;
 #endif
+    }
+
+    // The file at the path, held open when it is large enough for its release to take time.
+    ReplacedFile holdLarge(const QString& path)
+    {
+#ifdef Q_OS_UNIX
+        constexpr off_t kLarge = off_t(1) << 20;
+        const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+        struct stat st;
+        if (fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= kLarge) {
+            return ReplacedFile(fd);
+        }
+        if (fd >= 0) {
+            ::close(fd);
+        }
+#else
+        Q_UNUSED(path);
+#endif
+        return ReplacedFile();
     }
 } // namespace
 
@@ -55,7 +75,7 @@ bool AtomicFile::write(const char* data, qsizetype size)
     return m_ok;
 }
 
-bool AtomicFile::commit()
+bool AtomicFile::commit(ReplacedFile* replaced)
 {
     m_ok = m_ok && m_file.flush();
 #ifdef Q_OS_UNIX
@@ -66,7 +86,14 @@ bool AtomicFile::commit()
         m_file.cancelWriting(); // the destructor removes the temporary file
         return false;
     }
-    return m_file.commit() && syncDirectory(m_file.fileName());
+    ReplacedFile old = replaced ? holdLarge(m_file.fileName()) : ReplacedFile();
+    if (!m_file.commit() || !syncDirectory(m_file.fileName())) {
+        return false;
+    }
+    if (replaced) {
+        *replaced = std::move(old);
+    }
+    return true;
 }
 
 QString AtomicFile::errorString() const

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "files/ReplacedFile.h"
+
 #include <QSaveFile>
 #include <QString>
 
@@ -18,8 +20,9 @@ public:
     bool open(bool ownerOnly);
     bool write(const char* data, qsizetype size);
     // Syncs the file, renames it over the old one and syncs the folder. False when anything failed;
-    // without a commit the temporary file is removed and the old one stays.
-    bool commit();
+    // without a commit the temporary file is removed and the old one stays. With `replaced`, an old
+    // file of a megabyte or more is held there after a commit, to be let go by the caller.
+    bool commit(ReplacedFile* replaced = nullptr);
     QString errorString() const;
 
 private:

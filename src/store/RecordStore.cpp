@@ -1,6 +1,7 @@
 #include "store/RecordStore.h"
 
 #include "files/AtomicFile.h"
+#include "files/ReplacedFile.h"
 #include "memory/LargeBuffer.h"
 #include "store/SealAhead.h"
 #include "store/SecureBytes.h"
@@ -142,6 +143,8 @@ struct RecordStore::OpenStore {
     std::future<StoreError> sealCheck;
     StoreError sealError = StoreError::None;
     std::unique_ptr<WriteAhead> ahead;
+    // The file the last write replaced, let go on another thread once the store is closed.
+    ReplacedFile replaced;
 
     ~OpenStore()
     {
@@ -359,12 +362,16 @@ void RecordStore::closeStore()
     if (!m_current) {
         return;
     }
+    ReplacedFile replaced;
     for (auto it = m_open.begin(); it != m_open.end(); ++it) {
         if (it->get() == m_current) {
+            replaced = std::move((*it)->replaced);
             m_open.erase(it); // unlocks, and wipes the password with its last holder
             break;
         }
     }
+    // Only now: removing the lock file would otherwise wait for the disk to take the space back.
+    ReplacedFile::letGoBeside(std::move(replaced));
     m_current = nullptr;
     m_lastError = StoreError::None;
 }
@@ -401,7 +408,7 @@ StoreError RecordStore::save(OpenStore& store)
     }
     if (const std::unique_ptr<WriteAhead> ahead = std::move(store.ahead)) {
         if (ahead->seal->finish(store.state.contents)) {
-            if (!ahead->file.commit()) {
+            if (!ahead->file.commit(&store.replaced)) {
                 return StoreError::WriteFailed;
             }
             store.replacing = false;
@@ -420,7 +427,7 @@ StoreError RecordStore::save(OpenStore& store)
     if (!file.open(true)
         || !StoreFormat::write(store.state.contents, password, sealKey.get(),
             [&file](const char* data, qsizetype size) { return file.write(data, size); })
-        || !file.commit()) {
+        || !file.commit(&store.replaced)) {
         return StoreError::WriteFailed;
     }
     store.replacing = false;

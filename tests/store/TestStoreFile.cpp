@@ -34,6 +34,18 @@ namespace
         return QDir(dir).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
     }
 
+    // Files this process holds open in the folder that are gone from it: replaced, not yet let go.
+    int heldReplaced(const QString& dir)
+    {
+        const QString prefix = QFileInfo(dir).canonicalFilePath() + QLatin1Char('/');
+        int held = 0;
+        for (const QFileInfo& fd : QDir(QStringLiteral("/proc/self/fd")).entryInfoList(QDir::System | QDir::Files)) {
+            const QString target = fd.symLinkTarget();
+            held += target.startsWith(prefix) && target.endsWith(QStringLiteral(" (deleted)")) ? 1 : 0;
+        }
+        return held;
+    }
+
     // Files this process holds open in the store's folder besides the store and its lock: those being
     // written, which may have no name yet.
     int filesBeingWritten(const QString& store)
@@ -625,6 +637,44 @@ private slots:
             store.closeStore();
             QVERIFY(store.openStore(file, QByteArray("pw")));
         }
+    }
+
+    // A large file replaced by a write is held until its store closes and then let go on another thread,
+    // so that neither the rename nor the lock's removal waits for the disk to take its space back.
+    void replacedFileLetGoAfterClose_data()
+    {
+        QTest::addColumn<int>("records");
+        QTest::addColumn<bool>("held");
+        QTest::newRow("large store") << 30000 << true;
+        QTest::newRow("small store") << 100 << false;
+    }
+    void replacedFileLetGoAfterClose()
+    {
+        QFETCH(int, records);
+        QFETCH(bool, held);
+        QTemporaryDir dir;
+        const QString file = dir.filePath("s.edb");
+        RecordStore store;
+        const Text value(20, 'v');
+        for (int write = 0; write < 2; ++write) {
+            if (write == 0) {
+                QVERIFY(store.createStore(file, { field("a"), field("b") }));
+            }
+            QVERIFY(store.openStoreToReplace(file, QByteArray()));
+            QVERIFY(store.beginTransaction());
+            QVERIFY(store.appendRecords(records, [&value](int, QByteArrayView* values) {
+                values[0] = value;
+                values[1] = value;
+            }));
+            QVERIFY(store.commitTransaction());
+            // The first write replaced an empty store; the second one a large one when it wrote one.
+            QCOMPARE(heldReplaced(dir.path()), write == 1 && held ? 1 : 0);
+            store.closeStore();
+            ReplacedFile::waitForLetGo();
+            QCOMPARE(heldReplaced(dir.path()), 0);
+        }
+        QVERIFY(store.openStore(file, QByteArray()));
+        QCOMPARE(store.recordCount(), records);
     }
 
     void lockInReadOnlyFolderIsNotBusy()

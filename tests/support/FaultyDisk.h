@@ -1,5 +1,7 @@
 #pragma once
 
+#include "files/ReplacedFile.h"
+
 #include <QByteArray>
 #include <QFile>
 #include <QString>
@@ -26,6 +28,7 @@ public:
     }
     ~ReadOnlyFolder()
     {
+        ReplacedFile::waitForLetGo(); // a file still held keeps the mount busy
         if (m_mounted) {
             ::umount(m_dir.constData());
         } else {
@@ -51,6 +54,7 @@ public:
     }
     ~SmallDisk()
     {
+        ReplacedFile::waitForLetGo(); // a file still held keeps the mount busy
         if (m_ok) {
             ::umount(m_dir.constData());
         }
