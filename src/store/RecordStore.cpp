@@ -541,19 +541,6 @@ QByteArrayView RecordStore::readFieldView(int number) const
     return upToZero(s.contents.value(s.cursor, number - 1));
 }
 
-bool RecordStore::readRecordViews(std::span<QByteArrayView> out) const
-{
-    if (!m_current) {
-        return fail(StoreError::NoCurrentStore);
-    }
-    const State& s = m_current->state;
-    const size_t fields = s.cursor < s.contents.recordCount() ? size_t(s.contents.fieldCount()) : 0;
-    for (size_t f = 0; f < out.size(); ++f) {
-        out[f] = f < fields ? upToZero(s.contents.value(s.cursor, int(f))) : QByteArrayView();
-    }
-    return succeed();
-}
-
 Text RecordStore::readField(int number) const
 {
     return readFieldView(number).toByteArray();

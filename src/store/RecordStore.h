@@ -53,7 +53,7 @@ public:
     bool openStoreToReplace(const QString& path, const QByteArray& password);
     // Hears of the number of records, before they are read.
     using RecordsBegin = std::function<void(int recordCount)>;
-    // Gets a record's values as readRecordViews would, one per field; valid during the call.
+    // Gets a record's values as readFieldView would, one per field; valid during the call.
     using RecordVisitor = std::function<void(const QByteArrayView* values, int count)>;
     // Opens the store as openStore would, reads every record in order (those marked deleted too) and lets
     // it go again, without making it current: `begin` hears of the record count once the file is found
@@ -77,9 +77,6 @@ public:
     Text readField(const Text& name) const;
     // readField(number) without a copy: valid until the store next changes or closes.
     QByteArrayView readFieldView(int number) const;
-    // readFieldView of fields 1, 2, ... into out, one per item, in one call; empty views past the last
-    // record or past the last field. False without a current store.
-    bool readRecordViews(std::span<QByteArrayView> out) const;
     // Number (from 1) of the field with this name, letter case ignored as writeField does; 0 when none.
     int fieldNumber(const Text& name) const;
     // Cuts the value to the field's maximum length in bytes, even inside a double-byte character.

@@ -424,22 +424,11 @@ private slots:
         QCOMPARE(store.readFieldView(number), QByteArrayView(read));
         QCOMPARE(store.lastError(), error);
         QCOMPARE(store.readField(number), read);
-        // The whole record at once reads as its fields one by one; a view past the fields is empty.
-        std::array<QByteArrayView, 3> record { "x", "x", "x" };
-        QVERIFY(store.readRecordViews(record));
-        for (int f = 1; f <= 3; ++f) {
-            QCOMPARE(record[size_t(f) - 1], store.readFieldView(f));
-        }
         QVERIFY(store.skipRecord());
         QCOMPARE(store.readFieldView(number), QByteArrayView()); // past the last record
         QCOMPARE(store.lastError(), error);
-        record = { "x", "x", "x" };
-        QVERIFY(store.readRecordViews(record));
-        QCOMPARE(record, (std::array<QByteArrayView, 3> {}));
         store.closeStore();
         QCOMPARE(store.readFieldView(1), QByteArrayView());
-        QCOMPARE(store.lastError(), StoreError::NoCurrentStore);
-        QVERIFY(!store.readRecordViews(record));
         QCOMPARE(store.lastError(), StoreError::NoCurrentStore);
     }
 
