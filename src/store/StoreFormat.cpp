@@ -918,13 +918,9 @@ StoreError StoreFormat::open(QByteArray& fileBytes, QByteArrayView password, qsi
 StoreError StoreFormat::readRecords(
     QByteArray& fileBytes, QByteArrayView password, const RecordsBegin& begin, const RecordVisitor& visit)
 {
-    Unlocked unlocked;
-    if (const StoreError error = unlock(fileBytes, password, unlocked.header, unlocked.key);
-        error != StoreError::None) {
-        return error;
-    }
     // The seal is checked before a byte is decrypted: a refused file yields no clear byte.
-    if (const StoreError error = checkSeal(fileBytes, unlocked); error != StoreError::None) {
+    Unlocked unlocked;
+    if (const StoreError error = unlockSealed(fileBytes, password, unlocked); error != StoreError::None) {
         return error;
     }
     unsigned char* const raw = bytes(fileBytes);
@@ -1008,15 +1004,17 @@ StoreFormat::Unlocked::Unlocked()
 StoreError StoreFormat::decodeFields(QByteArray&& fileBytes, QByteArrayView password, PackedContents& contents)
 {
     Unlocked unlocked;
-    if (const StoreError error = unlock(fileBytes, password, unlocked.header, unlocked.key);
-        error != StoreError::None) {
-        return error;
-    }
-    if (const StoreError error = checkSeal(fileBytes, unlocked); error != StoreError::None) {
+    if (const StoreError error = unlockSealed(fileBytes, password, unlocked); error != StoreError::None) {
         return error;
     }
     bool whole = false;
     return readFieldList(fileBytes, unlocked, contents, whole);
+}
+
+StoreError StoreFormat::unlockSealed(QByteArray& fileBytes, QByteArrayView password, Unlocked& unlocked)
+{
+    const StoreError error = unlock(fileBytes, password, unlocked.header, unlocked.key);
+    return error != StoreError::None ? error : checkSeal(fileBytes, unlocked);
 }
 
 StoreError StoreFormat::unlockHead(

@@ -254,6 +254,8 @@ private:
     // The header's checks and the file's key, as its version makes them; the body is not touched.
     static StoreError unlock(QByteArray& fileBytes, QByteArrayView password, Header& header, SecureBytes& key);
     static StoreError refusedSeal(const Header& header);
+    // unlock, then the whole file's seal: a file ready to be decrypted.
+    static StoreError unlockSealed(QByteArray& fileBytes, QByteArrayView password, Unlocked& unlocked);
     // Checks and opens the file in its own buffer: on success the body is the clear `bodyLength` bytes
     // after the header.
     static StoreError open(QByteArray& fileBytes, QByteArrayView password, qsizetype& bodyLength);
