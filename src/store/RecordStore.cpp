@@ -578,20 +578,7 @@ bool RecordStore::appendRecord(std::span<const QByteArrayView> values)
     if (values.size() > size_t(m_current->state.contents.fieldCount())) {
         return fail(StoreError::NoSuchField);
     }
-    OpenStore& store = *m_current;
-    if (store.ahead && !store.state.contents.appendStaysInPlace(values.data(), int(values.size()))) {
-        store.ahead.reset();
-    }
-    const bool appended = change(
-        [&](State& s) {
-            s.contents.append(values.data(), int(values.size()));
-            s.cursor = s.contents.recordCount() - 1;
-        },
-        true);
-    if (store.ahead) {
-        store.ahead->seal->follow(store.state.contents);
-    }
-    return appended;
+    return appendRecords(1, [values](int, QByteArrayView* out) { std::copy(values.begin(), values.end(), out); });
 }
 
 bool RecordStore::appendRecords(int count, const RecordValues& valuesOf)

@@ -272,16 +272,6 @@ void PackedContents::append(const QByteArrayView* values, int count, bool delete
     wipeIfOwned(old);
 }
 
-bool PackedContents::appendStaysInPlace(const QByteArrayView* values, int count) const
-{
-    const qsizetype given = std::min<qsizetype>(fields.size(), std::max(count, 0));
-    qsizetype size = recordOverhead();
-    for (qsizetype f = 0; f < given; ++f) {
-        size += std::min<qsizetype>(values[f].size(), fields.at(f).maxLength);
-    }
-    return m_bytes.isDetached() && m_bytes.size() + size <= m_bytes.capacity();
-}
-
 int PackedContents::appendInPlace(int first, int count, const RecordValues& valuesOf)
 {
     if (count <= 0 || !m_bytes.isDetached()) {

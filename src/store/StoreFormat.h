@@ -54,8 +54,6 @@ public:
     // Overwrites the values in memory when nothing else shares them.
     void wipe();
 
-    // Whether appending these values keeps the buffer where it is.
-    bool appendStaysInPlace(const QByteArrayView* values, int count) const;
     // Sets the values of the record with this index, one per field, into `values` (all empty at the call).
     using RecordValues = std::function<void(int index, QByteArrayView* values)>;
     // Appends the records first, first + 1, ... of `valuesOf` as append does, as long as they fit the

@@ -62,12 +62,7 @@ public:
         first = std::max(first, 1);
         last = std::min(last, recordRowCount());
         for (int row = first; row <= last; ++row) {
-            if (row + PrefetchRows <= last) {
-                const char* ahead = m_rows[static_cast<size_t>(row + PrefetchRows - 1)].bytes.constData();
-                __builtin_prefetch(ahead);
-                __builtin_prefetch(ahead + 64);
-            }
-            visit(row, m_rows[static_cast<size_t>(row - 1)].views());
+            visit(row, rowViews(row));
         }
     }
     // The row's ten cells in place, as forEachRow gives them (empty outside the rows); the rows a little

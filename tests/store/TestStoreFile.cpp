@@ -34,30 +34,34 @@ namespace
         return QDir(dir).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
     }
 
-    // Files this process holds open in the folder that are gone from it: replaced, not yet let go.
-    int heldReplaced(const QString& dir)
+    // Where the files this process holds open in the folder lead ("... (deleted)" once gone from it).
+    QStringList openInFolder(const QString& dir)
     {
         const QString prefix = QFileInfo(dir).canonicalFilePath() + QLatin1Char('/');
-        int held = 0;
+        QStringList targets;
         for (const QFileInfo& fd : QDir(QStringLiteral("/proc/self/fd")).entryInfoList(QDir::System | QDir::Files)) {
-            const QString target = fd.symLinkTarget();
-            held += target.startsWith(prefix) && target.endsWith(QStringLiteral(" (deleted)")) ? 1 : 0;
+            if (const QString target = fd.symLinkTarget(); target.startsWith(prefix)) {
+                targets.append(target);
+            }
         }
-        return held;
+        return targets;
     }
 
-    // Files this process holds open in the store's folder besides the store and its lock: those being
-    // written, which may have no name yet.
+    // Files held open in the folder that are gone from it: replaced, not yet let go.
+    int heldReplaced(const QString& dir)
+    {
+        return int(openInFolder(dir).filter(QStringLiteral(" (deleted)")).size());
+    }
+
+    // Files held open in the store's folder besides the store and its lock: those being written, which
+    // may have no name yet.
     int filesBeingWritten(const QString& store)
     {
         const QString path = QFileInfo(store).canonicalFilePath();
-        const QString prefix = QFileInfo(path).path() + QLatin1Char('/');
-        int open = 0;
-        for (const QFileInfo& fd : QDir(QStringLiteral("/proc/self/fd")).entryInfoList(QDir::System | QDir::Files)) {
-            const QString target = fd.symLinkTarget();
-            open += target.startsWith(prefix) && target != path && target != path + QStringLiteral(".lock") ? 1 : 0;
-        }
-        return open;
+        QStringList open = openInFolder(QFileInfo(path).path());
+        open.removeAll(path);
+        open.removeAll(path + QStringLiteral(".lock"));
+        return int(open.size());
     }
 
     enum class Damage {
