@@ -38,8 +38,9 @@ private slots:
             if (geteuid() == 0) {
                 QSKIP("root writes into a 0555 folder; the /proc row covers an unwritable folder");
             }
-            QVERIFY(QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup
-                    | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther));
+            QVERIFY(QFile::setPermissions(dir.path(),
+                QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther
+                    | QFile::ExeOther));
         }
         const QString dataFolder = QStringLiteral("/home/someone/.local/share/tavrinel");
         const QString chosen = RunDirectory::choose(executableFolder, dataFolder);
@@ -68,7 +69,8 @@ private slots:
         const QString folder = home.filePath(QStringLiteral(".local/share/tavrinel"));
         QVERIFY(RunDirectory::makeOwnerOnlyFolder(folder));
         QVERIFY(QFileInfo(folder).isDir());
-        struct stat status {};
+        struct stat status {
+        };
         QCOMPARE(stat(QFile::encodeName(folder).constData(), &status), 0);
         QCOMPARE(status.st_mode & 0777, 0700u);
         // A second start finds it there and keeps what it holds.
