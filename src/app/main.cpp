@@ -3,6 +3,7 @@
 #include "app/ProductionServices.h"
 #include "app/StartupHeap.h"
 #include "app/WindowManager.h"
+#include "text/RunDirectory.h"
 
 #include <QApplication>
 
@@ -11,6 +12,9 @@ int main(int argc, char** argv)
     ProcessHardening::apply();
     StartupHeap::reserve();
     QApplication app(argc, argv);
+    // Names the user's data folder of an installed copy (~/.local/share/tavrinel), whatever the file is called.
+    QCoreApplication::setApplicationName(QStringLiteral("tavrinel"));
+    RunDirectory::setUpForThisProgram();
     // The program ends when its last window is destroyed; a hidden window still counts.
     QApplication::setQuitOnLastWindowClosed(false);
 

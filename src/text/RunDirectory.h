@@ -2,8 +2,10 @@
 
 #include <QString>
 
-// The folder that holds the program's files: the executable's folder in production,
-// a temporary folder in tests.
+#include <functional>
+
+// The folder that holds the program's files: the executable's folder when it can be written (portable mode),
+// else the user's data folder (installed mode); a temporary folder in tests.
 class RunDirectory
 {
 public:
@@ -11,4 +13,15 @@ public:
     static void set(const QString& path);
     // The run directory joined with a file name.
     static QString file(const QString& name);
+
+    using WritableCheck = std::function<bool(const QString& folder)>;
+    // Portable mode whenever the executable's folder is writable; the user's data folder otherwise.
+    static QString choose(const QString& executableFolder, const QString& userDataFolder,
+        const WritableCheck& canWrite = canCreateFileIn);
+    // Tries to create (and removes) a file there: permission bits alone do not tell, root ignores them.
+    static bool canCreateFileIn(const QString& folder);
+    // Creates the folder and its missing parents; the folder itself readable by its owner only.
+    static bool makeOwnerOnlyFolder(const QString& folder);
+    // Start-up: picks the run directory for this executable and, in installed mode, creates the data folder.
+    static void setUpForThisProgram();
 };
