@@ -2,12 +2,14 @@
 
 #include <QCoreApplication>
 #include <QCursor>
+#include <QEvent>
 #include <QGuiApplication>
 
 WaitCursor::WaitCursor()
 {
     QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    // Paints only: timers, queued calls and input wait for the event loop, so no handler runs in between.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
 }
 
 WaitCursor::~WaitCursor()

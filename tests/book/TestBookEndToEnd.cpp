@@ -11,6 +11,7 @@
 
 #include <QCheckBox>
 #include <QClipboard>
+#include <QCursor>
 #include <QFile>
 #include <QGuiApplication>
 #include <QLineEdit>
@@ -439,6 +440,41 @@ private slots:
         if (!cleared) {
             QCOMPARE(clipboard->text(), copyElsewhere ? QStringLiteral("mine") : QStringLiteral("甲4"));
         }
+    }
+
+    // Load and import show the wait cursor while their rows arrive, and take it away before any box.
+    void longCommandsShowTheWaitCursor_data()
+    {
+        QTest::addColumn<bool>("import");
+        QTest::newRow("load") << false;
+        QTest::newRow("import") << true;
+    }
+    void longCommandsShowTheWaitCursor()
+    {
+        QFETCH(bool, import);
+        TestEnvironment env;
+        RecordBookWindow* book = openBook();
+        setHiding(book, false);
+        addFilledRows(book, { QStringLiteral("甲"), QStringLiteral("乙") });
+        const QString exchange = env.path("exchange.txt");
+        env.fakes.exportChoices = { exchange };
+        QTest::mouseClick(button(book, "按钮EX1导出账号密码"), Qt::LeftButton);
+        save(book, env);
+        QVERIFY(!QGuiApplication::overrideCursor());
+
+        QList<Qt::CursorShape> shapes;
+        connect(book->table()->model(), &QAbstractItemModel::rowsInserted, this, [&shapes] {
+            const QCursor* cursor = QGuiApplication::overrideCursor();
+            shapes.append(cursor ? cursor->shape() : Qt::ArrowCursor);
+        });
+        env.fakes.importChoices = { exchange };
+        QTest::mouseClick(button(book, import ? "按钮EX1导入账号密码" : "按钮EX1读取"), Qt::LeftButton);
+        QCOMPARE(book->table()->rowCount(), 4);
+        QVERIFY(!shapes.isEmpty());
+        for (Qt::CursorShape shape : shapes) {
+            QCOMPARE(shape, Qt::WaitCursor);
+        }
+        QVERIFY(!QGuiApplication::overrideCursor());
     }
 
     // Whatever is left of a copy goes when the book closes, and with it the program.
