@@ -56,6 +56,7 @@ FindBar::FindBar(RecordTableView* table)
 
 void FindBar::open()
 {
+    m_table->setBottomReserve(BarHeight);
     placeOverTable();
     show();
     raise();
@@ -66,6 +67,7 @@ void FindBar::open()
 void FindBar::close()
 {
     hide();
+    m_table->setBottomReserve(0);
     m_table->setMarkedRow(0);
     m_table->setFocus(Qt::OtherFocusReason);
 }
@@ -118,9 +120,10 @@ void FindBar::showStatus(const QString& text)
 void FindBar::placeOverTable()
 {
     // The bar belongs to the window, not the table, so that the table's own children stay its cells' editors.
+    // In the strip the table leaves below its rows, above its horizontal scroll bar.
     const QRect area(m_table->viewport()->mapTo(parentWidget(), QPoint(0, 0)), m_table->viewport()->size());
     const int width = std::min(BarWidth, area.width());
-    setGeometry(area.left(), area.bottom() + 1 - BarHeight, width, BarHeight);
+    setGeometry(area.left(), area.bottom() + 1, width, BarHeight);
 }
 
 bool FindBar::eventFilter(QObject* watched, QEvent* event)

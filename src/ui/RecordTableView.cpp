@@ -109,6 +109,22 @@ void RecordTableView::mirrorSelection(int first, int last)
     selection->select(selected, QItemSelectionModel::Select);
 }
 
+void RecordTableView::setBottomReserve(int px)
+{
+    m_bottomReserve = px;
+    updateGeometries();
+}
+
+void RecordTableView::updateGeometries()
+{
+    // The table sets its margins for the header here; the reserve goes on top of them.
+    QTableView::updateGeometries();
+    const QMargins margins = viewportMargins();
+    if (margins.bottom() != m_bottomReserve) {
+        setViewportMargins(margins.left(), margins.top(), margins.right(), m_bottomReserve);
+    }
+}
+
 void RecordTableView::setMarkedRow(int row)
 {
     if (row != m_markedRow) {

@@ -41,6 +41,10 @@ public:
 
     // This column stays at least as wide as the largest row number needs, so that "100000" shows whole.
     void setNumberColumn(int column);
+    // Leaves this many pixels at the bottom of the table to a bar laid over it (the find box): the rows
+    // scroll above it, so that none stays hidden under the bar. 0 gives them back.
+    void setBottomReserve(int px);
+    int bottomReserve() const { return m_bottomReserve; }
     // A frame around this row (the one find went to); 0 for none.
     void setMarkedRow(int row);
     int markedRow() const { return m_markedRow; }
@@ -69,6 +73,7 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     bool viewportEvent(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    void updateGeometries() override;
 
 private:
     void fitNumberColumn();
@@ -94,4 +99,5 @@ private:
     QPersistentModelIndex m_editIndex;
     int m_numberColumn = 0;
     int m_markedRow = 0;
+    int m_bottomReserve = 0;
 };

@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 
 namespace
@@ -99,11 +100,11 @@ private slots:
         QVERIFY(bar->isVisible());
         QLineEdit* box = bar->findBox();
         QTRY_VERIFY(box->hasFocus());
-        // Over the bottom edge of the table, inside it.
+        // Over the bottom edge of the table, inside it, just below the rows.
         const QRect barInBook(bar->mapTo(book, QPoint(0, 0)), bar->size());
         const QRect viewportInBook(view->viewport()->mapTo(book, QPoint(0, 0)), view->viewport()->size());
-        QVERIFY(viewportInBook.contains(barInBook));
-        QCOMPARE(barInBook.bottom(), viewportInBook.bottom());
+        QVERIFY(view->geometry().contains(barInBook));
+        QCOMPARE(barInBook.top(), viewportInBook.bottom() + 1);
         for (auto it = layout.cbegin(); it != layout.cend(); ++it) {
             QCOMPARE(it.key()->geometry(), it.value());
         }
@@ -183,11 +184,28 @@ private slots:
         addRows(book, rows);
         RecordTableView* view = book->table();
         view->scrollToRow(1);
+        const int rowsHeight = view->viewport()->height();
         QTest::keyClick(book, Qt::Key_F, Qt::ControlModifier);
+        QCOMPARE(view->viewport()->height(), rowsHeight - book->findBar()->height());
         QTest::keyClicks(book->findBar()->findBox(), QStringLiteral("user250"));
         QCOMPARE(currentRow(book), 250);
-        const QRect rowRect = view->visualRect(view->model()->index(249, 1));
-        QVERIFY(view->viewport()->rect().contains(rowRect));
+        QVERIFY(view->viewport()->rect().contains(view->visualRect(view->model()->index(249, 1))));
+
+        // The last row too: the rows scroll above the bar, never under it.
+        QLineEdit* box = book->findBar()->findBox();
+        box->clear();
+        QTest::keyClicks(box, QStringLiteral("user300"));
+        QCOMPARE(currentRow(book), 300);
+        const QRect last = view->visualRect(view->model()->index(299, 1));
+        QVERIFY(view->viewport()->rect().contains(last));
+        const QRect lastInBook(view->viewport()->mapTo(book, last.topLeft()), last.size());
+        const QRect barInBook(book->findBar()->mapTo(book, QPoint(0, 0)), book->findBar()->size());
+        QVERIFY(!lastInBook.intersects(barInBook));
+
+        // Closed, the table has its whole height for rows again.
+        QTest::keyClick(box, Qt::Key_Escape);
+        QCOMPARE(view->bottomReserve(), 0);
+        QCOMPARE(view->viewport()->height(), rowsHeight);
     }
 
     void findBoxIsNamedForScreenReaders()
