@@ -9,6 +9,8 @@
 #include <QStyleOptionViewItem>
 #include <QTest>
 
+#include <memory>
+
 namespace
 {
     const char* const kTitles[] = { "序号", "账号类别", "账号", "密码", "网址" };
@@ -55,7 +57,12 @@ private slots:
             QVERIFY(cell && cell->tableCellInterface());
             const QList<QAccessibleInterface*> headers = cell->tableCellInterface()->columnHeaderCells();
             QCOMPARE(headers.size(), 1);
-            QCOMPARE(headers.first()->text(QAccessible::Name), QString::fromUtf8(kTitles[c]));
+            const QString name = headers.first()->text(QAccessible::Name);
+            // Qt hands header cells over unregistered: the caller frees them, through the registry.
+            for (QAccessibleInterface* header : headers) {
+                QAccessible::deleteAccessibleInterface(QAccessible::registerAccessibleInterface(header));
+            }
+            QCOMPARE(name, QString::fromUtf8(kTitles[c]));
         }
     }
 
