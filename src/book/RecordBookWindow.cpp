@@ -3,9 +3,12 @@
 
 #include "app/AppState.h"
 #include "app/WindowManager.h"
+#include "book/ChangeTracker.h"
+#include "book/FindBar.h"
 #include "book/RecordBook.h"
 #include "exchange/ExchangeFile.h"
 #include "signin/LoginWindow.h"
+#include "signin/Settings.h"
 #include "store/RecordStore.h"
 #include "store/StoreFiles.h"
 #include "text/Gbk.h"
@@ -14,12 +17,12 @@
 #include "ui/RecordTableModel.h"
 #include "ui/RecordTableView.h"
 #include "ui/RowMenu.h"
+#include "ui/SecretClipboard.h"
 #include "ui/TipBox.h"
 #include "ui/Transition.h"
+#include "ui/WaitCursor.h"
 
-#include <QClipboard>
 #include <QCursor>
-#include <QGuiApplication>
 
 namespace
 {
@@ -81,6 +84,10 @@ RecordBookWindow::RecordBookWindow(QWidget* parent)
     connect(view, &RecordTableView::rowRightClicked, this, &RecordBookWindow::showRowMenu);
     connect(view, &RecordTableView::hoverChanged, this, &RecordBookWindow::dragSelectRow);
 
+    m_changes = new ChangeTracker(view->recordModel(), this);
+    m_clipboard = new SecretClipboard(this);
+    m_findBar = new FindBar(view);
+
     connect(this, &SkinnedWindow::leftButtonPressed, this, [] { appState().leftButtonHeld = true; });
     connect(this, &SkinnedWindow::leftButtonReleased, this, [] { appState().leftButtonHeld = false; });
 }
@@ -100,6 +107,42 @@ RecordTableModel& RecordBookWindow::model() const
 bool RecordBookWindow::isHiding() const
 {
     return m_ui->选择框EX1显示密码->isChecked();
+}
+
+bool RecordBookWindow::hasUnsavedChanges() const
+{
+    return m_changes->isModified();
+}
+
+bool RecordBookWindow::mayClose()
+{
+    // Text typed into a cell still open for editing is an edit too.
+    table()->commitEdit();
+    if (!m_changes->isModified()) {
+        return true;
+    }
+    const int answer
+        = showNoticeBox(QStringLiteral("提示"), QStringLiteral("表格中有尚未保存的修改，是否保存后再关闭？"),
+            { QStringLiteral("保存"), QStringLiteral("不保存"), QStringLiteral("取消") });
+    if (answer == 2) {
+        return true;
+    }
+    if (answer != 1) {
+        return false;
+    }
+    // The masks must not be saved as passwords: show them for the save, hide them again if it fails.
+    const bool hiding = isHiding();
+    if (hiding) {
+        m_ui->选择框EX1显示密码->setChecked(false);
+        setPasswordHiding();
+    }
+    saveRecordBook();
+    const bool saved = !m_changes->isModified();
+    if (hiding && !saved) {
+        m_ui->选择框EX1显示密码->setChecked(true);
+        setPasswordHiding();
+    }
+    return saved;
 }
 
 void RecordBookWindow::onCreated()
@@ -129,14 +172,20 @@ void RecordBookWindow::prepareRecordBook()
         typed.fill('\0');
     }
     const RecordBook::StoreAccess access = storeAccess();
-    StoreFiles::ensurePersonalStore(
-        access.store, access.runDirectory, access.account, state.recordFieldList, access.password);
+    {
+        const WaitCursor wait;
+        StoreFiles::ensurePersonalStore(
+            access.store, access.runDirectory, access.account, state.recordFieldList, access.password);
+    }
 
     RecordTableView* view = table();
     for (const ColumnSpec& column : kColumns) {
         view->addColumn(column.width, QString::fromUtf8(column.title), column.kind);
     }
     view->setRowHeight(30);
+    view->setNumberColumn(RecordBook::NumberColumn);
+    // Counted in the ticks of countdowns: seconds in production, fast in tests.
+    m_clipboard->setClearDelay(Settings::clipboardClearSeconds(Settings::path()) * state.services.tickMs);
     view->redrawTable();
     m_tipBox->attachTip(view, QStringLiteral("已经复制"));
     if (isHiding()) {
@@ -161,8 +210,13 @@ void RecordBookWindow::addRecordRow()
 
 void RecordBookWindow::deleteSelectedRecords()
 {
+    const bool wasModified = m_changes->isModified();
+    const int rowsBefore = model().recordRowCount();
     RecordBook::deleteSelectedRecords(model(), appState().hiddenPasswordList);
     table()->redrawTable();
+    if (model().recordRowCount() == rowsBefore) {
+        m_changes->setModified(wasModified); // nothing was selected: renumbering changed nothing
+    }
 }
 
 void RecordBookWindow::clearRecordBook()
@@ -182,7 +236,11 @@ void RecordBookWindow::setPasswordHiding()
     if (!hiding && appState().rowMenu) {
         appState().rowMenu->setMenuItemDisabled(1, false);
     }
-    RecordBook::setPasswordHiding(model(), appState().hiddenPasswordList, hiding);
+    {
+        // Masks in or out: what a save would write stays the same.
+        const ChangeTracker::Scope keep(*m_changes);
+        RecordBook::setPasswordHiding(model(), appState().hiddenPasswordList, hiding);
+    }
     setEditingButtonsEnabled(!hiding);
 }
 
@@ -190,9 +248,16 @@ void RecordBookWindow::loadRecordBook()
 {
     m_ui->按钮EX1读取->setEnabled(false);
     QString error;
-    const bool ok
-        = RecordBook::loadRecordBook(storeAccess(), model(), appState().hiddenPasswordList, isHiding(), &error);
-    table()->redrawTable();
+    const bool wasEmpty = model().recordRowCount() == 0;
+    bool ok = false;
+    {
+        const WaitCursor wait;
+        ok = RecordBook::loadRecordBook(storeAccess(), model(), appState().hiddenPasswordList, isHiding(), &error);
+        table()->redrawTable();
+    }
+    if (ok && wasEmpty) {
+        m_changes->setModified(false); // the table holds exactly what the store holds
+    }
     table()->scrollToRow(table()->rowCount());
     if (!ok) {
         showNoticeBox(QStringLiteral("告警 :"), error, confirmButton());
@@ -208,7 +273,13 @@ void RecordBookWindow::saveRecordBook()
         return;
     }
     QString error;
-    if (RecordBook::saveRecordBook(storeAccess(), model(), &error)) {
+    bool saved = false;
+    {
+        const WaitCursor wait;
+        saved = RecordBook::saveRecordBook(storeAccess(), model(), &error);
+    }
+    if (saved) {
+        m_changes->setModified(false);
         showNoticeBox(QStringLiteral("提示 :"), QStringLiteral("保存成功"), confirmButton());
     } else {
         showNoticeBox(QStringLiteral("告警 :"), error, confirmButton());
@@ -222,7 +293,12 @@ void RecordBookWindow::exportAccounts()
     if (path.isEmpty()) {
         return;
     }
-    if (ExchangeFile::exportTable(path, model())) {
+    bool exported = false;
+    {
+        const WaitCursor wait;
+        exported = ExchangeFile::exportTable(path, model());
+    }
+    if (exported) {
         showNoticeBox(QStringLiteral("提示"), QStringLiteral("保存成功"), confirmButton());
     } else {
         showNoticeBox(QStringLiteral("告警 :"), QStringLiteral("导出失败：无法写入该文件"), confirmButton());
@@ -237,7 +313,12 @@ void RecordBookWindow::importAccounts()
         return;
     }
     const bool hiding = isHiding();
-    if (!ExchangeFile::importInto(path, model(), appState().hiddenPasswordList, hiding)) {
+    bool imported = false;
+    {
+        const WaitCursor wait;
+        imported = ExchangeFile::importInto(path, model(), appState().hiddenPasswordList, hiding);
+    }
+    if (!imported) {
         showNoticeBox(QStringLiteral("告警 :"), QStringLiteral("导入失败：无法读取该文件"), confirmButton());
         return;
     }
@@ -281,9 +362,7 @@ void RecordBookWindow::copyCellText(int row, int column)
     if (!RecordBook::isCopyable(text)) {
         return;
     }
-    if (QClipboard* clipboard = QGuiApplication::clipboard()) {
-        clipboard->setText(Gbk::decode(text));
-    }
+    m_clipboard->copy(Gbk::decode(text));
     m_tipBox->showTipAt(QCursor::pos(), QStringLiteral("已复制到剪贴板"));
 }
 

@@ -8,8 +8,11 @@ namespace Ui
 {
     class RecordBookWindow;
 }
+class ChangeTracker;
+class FindBar;
 class RecordTableView;
 class RecordTableModel;
+class SecretClipboard;
 class TipBox;
 
 // The main window: the signed-in user's record table and its commands.
@@ -26,6 +29,10 @@ public:
     RecordTableView* table() const;
     TipBox* tipBox() const { return m_tipBox; }
     bool isHiding() const;
+    // Whether the table holds changes that its store does not have; see ChangeTracker.
+    bool hasUnsavedChanges() const;
+    FindBar* findBar() const { return m_findBar; }
+    SecretClipboard* secretClipboard() const { return m_clipboard; }
 
     void prepareRecordBook();
     void addRecordRow();
@@ -43,10 +50,16 @@ public:
     void copyCellText(int row, int column);
     void openRecordAddress(int row, int column);
 
+protected:
+    bool mayClose() override;
+
 private:
     RecordTableModel& model() const;
     void setEditingButtonsEnabled(bool enabled);
 
     std::unique_ptr<Ui::RecordBookWindow> m_ui;
     TipBox* m_tipBox = nullptr;
+    ChangeTracker* m_changes = nullptr;
+    SecretClipboard* m_clipboard = nullptr;
+    FindBar* m_findBar = nullptr;
 };

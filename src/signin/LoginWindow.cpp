@@ -10,6 +10,9 @@
 #include "text/RunDirectory.h"
 #include "ui/EditBox.h"
 #include "ui/Transition.h"
+#include "ui/WaitCursor.h"
+
+#include <optional>
 
 LoginWindow::LoginWindow(QWidget* parent)
     : SkinnedWindow(parent)
@@ -77,9 +80,11 @@ void LoginWindow::signIn()
 {
     const Text account = m_ui->编辑框EX_账户->gbkText();
     QByteArray password = m_ui->编辑框EX_密码->gbkText();
+    std::optional<WaitCursor> wait(std::in_place);
     const auto result = AccountDirectory::signIn(
         RecordStore::shared(), RunDirectory::path(), Settings::directoryPassword(Settings::path()), account, password);
     password.fill('\0');
+    wait.reset();
     if (result == AccountDirectory::SignInResult::Unreadable) {
         showNoticeBox(QStringLiteral("告警 :"), QStringLiteral("账户目录无法打开，可能已损坏或正被使用"),
             { QStringLiteral("确认") });

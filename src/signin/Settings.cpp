@@ -3,6 +3,8 @@
 #include "signin/ProfileFile.h"
 #include "text/RunDirectory.h"
 
+#include <algorithm>
+
 namespace
 {
     // The names and values are GBK bytes written out, so that reading the settings at start-up loads no
@@ -13,6 +15,8 @@ namespace
     const Text no = "\xb7\xf1"; // 否
     const Text storageSection = "\xb4\xe6\xb4\xa2"; // 存储
     const Text directoryPasswordKey = "\xc4\xbf\xc2\xbc\xbf\xda\xc1\xee"; // 目录口令
+    const Text clipboardSection = "\xbc\xf4\xcc\xf9\xb0\xe5"; // 剪贴板
+    const Text clearSecondsKey = "\xc7\xe5\xb3\xfd\xc3\xeb\xca\xfd"; // 清除秒数
 } // namespace
 
 QString Settings::fileName()
@@ -50,4 +54,15 @@ Text Settings::directoryPassword(const QString& iniPath)
 Text Settings::defaultDirectoryPassword()
 {
     return "pelvoru8164";
+}
+
+int Settings::clipboardClearSeconds(const QString& iniPath)
+{
+    const Text value = ProfileFile::readKey(iniPath, clipboardSection, clearSecondsKey);
+    bool ok = false;
+    const int seconds = value.toInt(&ok);
+    // Digits only: no sign, no blanks inside, no other base.
+    const bool digits
+        = !value.isEmpty() && std::all_of(value.begin(), value.end(), [](char c) { return c >= '0' && c <= '9'; });
+    return ok && digits && seconds <= MaxClipboardClearSeconds ? seconds : DefaultClipboardClearSeconds;
 }

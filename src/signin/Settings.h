@@ -30,4 +30,10 @@ public:
     // Key "目录口令" of section "存储"; "pelvoru8164" when absent or empty. Nothing writes it.
     static Text directoryPassword(const QString& iniPath);
     static Text defaultDirectoryPassword();
+
+    // Key "清除秒数" of section "剪贴板": seconds from a copy to clearing the clipboard, 0 = never.
+    // DefaultClipboardClearSeconds when absent or not a whole number from 0 to MaxClipboardClearSeconds.
+    static int clipboardClearSeconds(const QString& iniPath);
+    static constexpr int DefaultClipboardClearSeconds = 30;
+    static constexpr int MaxClipboardClearSeconds = 86400;
 };

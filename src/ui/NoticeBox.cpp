@@ -117,7 +117,7 @@ NoticeBox::NoticeBox(const NoticeRequest& request, int tickMs, QWidget* parent)
     setFixedSize(size());
 
     if (m_countdown) {
-        m_buttons.at(request.defaultButton - 1)->setText(countdownCaption());
+        showCountdownCaption();
     }
     m_tick->setInterval(std::max(tickMs, 0));
     connect(m_tick, &QTimer::timeout, this, &NoticeBox::tick);
@@ -170,13 +170,21 @@ void NoticeBox::tick()
 {
     m_remainingMs -= 1000;
     if (m_remainingMs >= 1) {
-        m_buttons.at(m_request.defaultButton - 1)->setText(countdownCaption());
+        showCountdownCaption();
         emit countdownTicked(m_remainingMs);
         return;
     }
     m_tick->stop();
     emit countdownTicked(m_remainingMs);
     done(m_request.defaultButton);
+}
+
+void NoticeBox::showCountdownCaption()
+{
+    // A screen reader reads what the button shows, seconds included.
+    QPushButton* button = m_buttons.at(m_request.defaultButton - 1);
+    button->setText(countdownCaption());
+    button->setAccessibleName(button->text());
 }
 
 QString NoticeBox::countdownCaption() const

@@ -41,6 +41,7 @@ protected:
 private:
     void tick();
     QString countdownCaption() const;
+    void showCountdownCaption();
     void disableOtherWindows();
     void enableOtherWindows();
 

@@ -439,7 +439,8 @@ Qt::ItemFlags RecordTableModel::flags(const QModelIndex& index) const
     if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid)) {
         return Qt::NoItemFlags;
     }
-    Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemNeverHasChildren;
+    // Selectable so that the view's selection model can mirror the rows' flags for accessibility.
+    Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
     if (columnKind(index.column() + 1) == ColumnKind::Editable) {
         f |= Qt::ItemIsEditable;
     }

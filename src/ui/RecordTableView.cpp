@@ -5,7 +5,9 @@
 #include <QEvent>
 #include <QHeaderView>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QScrollBar>
+#include <QStyle>
 
 RecordTableView::RecordTableView(QWidget* parent)
     : QTableView(parent)
@@ -43,7 +45,106 @@ RecordTableView::RecordTableView(QWidget* parent)
         for (int c = first; c <= last; ++c) {
             horizontalHeader()->resizeSection(c, m_model->columnWidth(c + 1));
         }
+        fitNumberColumn();
     });
+    connect(m_model, &QAbstractItemModel::rowsInserted, this, &RecordTableView::fitNumberColumn);
+    connect(m_model, &QAbstractItemModel::rowsRemoved, this, [this] {
+        setMarkedRow(0);
+        fitNumberColumn();
+    });
+    connect(m_model, &QAbstractItemModel::modelReset, this, [this] {
+        setMarkedRow(0);
+        fitNumberColumn();
+        mirrorSelection(0, m_model->rowCount() - 1);
+    });
+    connect(m_model, &QAbstractItemModel::dataChanged, this,
+        [this](const QModelIndex& topLeft, const QModelIndex& bottomRight, const QList<int>& roles) {
+            if (roles.contains(RecordTableModel::SelectedRole)) {
+                mirrorSelection(topLeft.row(), bottomRight.row());
+            }
+        });
+}
+
+void RecordTableView::setNumberColumn(int column)
+{
+    m_numberColumn = column;
+    fitNumberColumn();
+}
+
+void RecordTableView::fitNumberColumn()
+{
+    if (m_numberColumn < 1 || m_numberColumn > m_model->columnCount()) {
+        return;
+    }
+    // The item view's text margin on each side, as the style lays out a cell's text.
+    const int margin = style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1;
+    const int needed = fontMetrics().horizontalAdvance(QString::number(m_model->recordRowCount())) + 2 * margin + 2;
+    const int width = std::max(m_model->columnWidth(m_numberColumn), needed);
+    if (horizontalHeader()->sectionSize(m_numberColumn - 1) != width) {
+        horizontalHeader()->resizeSection(m_numberColumn - 1, width);
+    }
+}
+
+void RecordTableView::mirrorSelection(int first, int last)
+{
+    QItemSelectionModel* selection = selectionModel();
+    const int columns = m_model->columnCount();
+    if (!selection || columns == 0 || first < 0 || last < first) {
+        return;
+    }
+    // Runs of equal flags become one range each, so that a whole-table change stays linear.
+    QItemSelection selected;
+    QItemSelection deselected;
+    int runStart = first;
+    for (int row = first; row <= last + 1; ++row) {
+        const bool ended = row > last || m_model->isRowSelected(row + 1) != m_model->isRowSelected(runStart + 1);
+        if (!ended) {
+            continue;
+        }
+        const QItemSelectionRange range(m_model->index(runStart, 0), m_model->index(row - 1, columns - 1));
+        (m_model->isRowSelected(runStart + 1) ? selected : deselected).append(range);
+        runStart = row;
+    }
+    selection->select(deselected, QItemSelectionModel::Deselect);
+    selection->select(selected, QItemSelectionModel::Select);
+}
+
+void RecordTableView::setBottomReserve(int px)
+{
+    m_bottomReserve = px;
+    updateGeometries();
+}
+
+void RecordTableView::updateGeometries()
+{
+    // The table sets its margins for the header here; the reserve goes on top of them.
+    QTableView::updateGeometries();
+    const QMargins margins = viewportMargins();
+    if (margins.bottom() != m_bottomReserve) {
+        setViewportMargins(margins.left(), margins.top(), margins.right(), m_bottomReserve);
+    }
+}
+
+void RecordTableView::setMarkedRow(int row)
+{
+    if (row != m_markedRow) {
+        m_markedRow = row;
+        viewport()->update();
+    }
+}
+
+void RecordTableView::paintEvent(QPaintEvent* event)
+{
+    QTableView::paintEvent(event);
+    if (m_markedRow < 1 || m_markedRow > m_model->rowCount()) {
+        return;
+    }
+    const QModelIndex first = m_model->index(m_markedRow - 1, 0);
+    const QModelIndex last = m_model->index(m_markedRow - 1, m_model->columnCount() - 1);
+    const QRect rect = visualRect(first).united(visualRect(last)).adjusted(0, 0, -1, -1);
+    QPainter painter(viewport());
+    painter.setPen(QPen(palette().color(QPalette::Highlight), 2));
+    painter.drawRect(rect);
 }
 
 void RecordTableView::addColumn(int width, const QString& title, ColumnKind kind)
@@ -90,6 +191,7 @@ void RecordTableView::removeSelectedRows()
 void RecordTableView::removeAllRows()
 {
     m_model->removeAllRows();
+    m_markedRow = 0;
     m_pressRow = 0;
     m_rightPressRow = 0;
     updateGeometries();

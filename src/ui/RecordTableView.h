@@ -39,6 +39,16 @@ public:
     void setRowHeight(int px);
     int uniformRowHeight() const;
 
+    // This column stays at least as wide as the largest row number needs, so that "100000" shows whole.
+    void setNumberColumn(int column);
+    // Leaves this many pixels at the bottom of the table to a bar laid over it (the find box): the rows
+    // scroll above it, so that none stays hidden under the bar. 0 gives them back.
+    void setBottomReserve(int px);
+    int bottomReserve() const { return m_bottomReserve; }
+    // A frame around this row (the one find went to); 0 for none.
+    void setMarkedRow(int row);
+    int markedRow() const { return m_markedRow; }
+
     // Ends an open in-place edit, keeping the typed text. Nothing when no editor is open.
     void commitEdit();
     bool isEditing() const { return state() == EditingState; }
@@ -62,8 +72,15 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     bool viewportEvent(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void updateGeometries() override;
 
 private:
+    void fitNumberColumn();
+    // Mirrors the model's selection flags of these rows (0-based) into the selection model, which is
+    // what accessibility reads as the table's selected rows.
+    void mirrorSelection(int first, int last);
+
     void updateHover(int row, int column);
     void setPressedButton(int row, int column);
     void updateCell(int row, int column);
@@ -80,4 +97,7 @@ private:
     int m_pressedButtonRow = 0;
     int m_pressedButtonColumn = 0;
     QPersistentModelIndex m_editIndex;
+    int m_numberColumn = 0;
+    int m_markedRow = 0;
+    int m_bottomReserve = 0;
 };

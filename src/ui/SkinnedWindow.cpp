@@ -32,7 +32,7 @@ void SkinnedWindow::setupSkin(const QString& title, const QSize& size)
         m_titleBar = new TitleBar(this);
         m_titleBar->setObjectName(QStringLiteral("窗口EX1"));
         connect(m_titleBar, &TitleBar::minimiseClicked, this, &QWidget::showMinimized);
-        connect(m_titleBar, &TitleBar::closeClicked, this, &SkinnedWindow::closeRequested);
+        connect(m_titleBar, &TitleBar::closeClicked, this, &SkinnedWindow::requestClose);
     }
     m_titleBar->setTitle(title);
     m_titleBar->setGeometry(0, 0, size.width(), TitleBar::Height);
@@ -55,7 +55,14 @@ void SkinnedWindow::closeEvent(QCloseEvent* event)
 {
     // Alt+F4 and the window manager go the same way as the close button: the window flow decides.
     event->ignore();
-    emit closeRequested();
+    requestClose();
+}
+
+void SkinnedWindow::requestClose()
+{
+    if (mayClose()) {
+        emit closeRequested();
+    }
 }
 
 bool SkinnedWindow::eventFilter(QObject* watched, QEvent* event)

@@ -29,10 +29,14 @@ signals:
     void leftButtonReleased();
 
 protected:
+    // Asked before every close request; a window with something to lose asks the user and may refuse.
+    virtual bool mayClose() { return true; }
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void requestClose();
+
     TitleBar* m_titleBar = nullptr;
     bool m_lastForwardedPress = false;
     quint64 m_lastForwardedTimestamp = ~quint64(0);

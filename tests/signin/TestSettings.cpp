@@ -104,6 +104,35 @@ private slots:
         QCOMPARE(Settings::directoryPassword(m_path), password);
     }
 
+    void clipboardClearSeconds_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<int>("seconds");
+        QTest::newRow("no file") << QByteArray() << 30;
+        QTest::newRow("no key") << gbk("[存储]\r\n目录口令=x\r\n") << 30;
+        QTest::newRow("empty value") << gbk("[剪贴板]\r\n清除秒数=\r\n") << 30;
+        QTest::newRow("set") << gbk("[剪贴板]\r\n清除秒数=12\r\n") << 12;
+        QTest::newRow("zero turns clearing off") << gbk("[剪贴板]\r\n清除秒数=0\r\n") << 0;
+        QTest::newRow("blanks around") << gbk("[剪贴板]\r\n清除秒数 =  45 \r\n") << 45;
+        QTest::newRow("negative") << gbk("[剪贴板]\r\n清除秒数=-5\r\n") << 30;
+        QTest::newRow("not a number") << gbk("[剪贴板]\r\n清除秒数=10s\r\n") << 30;
+        QTest::newRow("plus sign") << gbk("[剪贴板]\r\n清除秒数=+10\r\n") << 30;
+        QTest::newRow("largest") << gbk("[剪贴板]\r\n清除秒数=86400\r\n") << 86400;
+        QTest::newRow("too large") << gbk("[剪贴板]\r\n清除秒数=86401\r\n") << 30;
+        QTest::newRow("overflows int") << gbk("[剪贴板]\r\n清除秒数=99999999999\r\n") << 30;
+    }
+    void clipboardClearSeconds()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(int, seconds);
+        if (!content.isEmpty()) {
+            QFile file(m_path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(content);
+        }
+        QCOMPARE(Settings::clipboardClearSeconds(m_path), seconds);
+    }
+
 private:
     QTemporaryDir m_dir;
     QString m_path;

@@ -2,6 +2,7 @@
 #include "ui/Skin.h"
 #include "ui/TitleBar.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QLabel>
 #include <QPushButton>
@@ -43,6 +44,14 @@ namespace
     {
         auto* button = box->findChild<QPushButton*>(QStringLiteral("noticeButton%1").arg(number));
         return button ? button->text() : QStringLiteral("<missing>");
+    }
+
+    // What a screen reader reads for the button.
+    QString spokenCaption(NoticeBox* box, int number)
+    {
+        auto* button = box->findChild<QPushButton*>(QStringLiteral("noticeButton%1").arg(number));
+        QAccessibleInterface* accessible = button ? QAccessible::queryAccessibleInterface(button) : nullptr;
+        return accessible ? accessible->text(QAccessible::Name) : QStringLiteral("<missing>");
     }
 } // namespace
 
@@ -173,13 +182,16 @@ void TestNoticeBox::countdownRunsOut()
     QFETCH(QStringList, captions);
 
     QStringList seen;
+    QStringList heard;
     int ticks = 0;
     whenOpen([&](NoticeBox* box) {
         seen << caption(box, defaultButton);
+        heard << spokenCaption(box, defaultButton);
         connect(box, &NoticeBox::countdownTicked, box, [&, box](int remaining) {
             ++ticks;
             if (remaining >= 1) {
                 seen << caption(box, defaultButton);
+                heard << spokenCaption(box, defaultButton);
             }
             // Only the default button counts down.
             if (buttons.size() > 1) {
@@ -191,6 +203,7 @@ void TestNoticeBox::countdownRunsOut()
         = NoticeBox::showModal({ QStringLiteral("提示 :"), QString(), buttons, defaultButton, autoCloseMs }, FastTick);
     QCOMPARE(result, defaultButton);
     QCOMPARE(seen, captions);
+    QCOMPARE(heard, captions);
     QCOMPARE(ticks, captions.size());
 }
 
