@@ -222,6 +222,16 @@ void RecordBookWindow::exportAccounts()
     if (path.isEmpty()) {
         return;
     }
+    int row = 0;
+    int column = 0;
+    if (ExchangeFile::findLostCell(model(), &row, &column)) {
+        const QString body = QStringLiteral("第%1行“%2”中含有“--”、以“-”结尾或含有零字节，导出后再导入会错位。是否仍然导出？")
+                                 .arg(row)
+                                 .arg(model().columnTitle(column));
+        if (showNoticeBox(QStringLiteral("提示"), body, { QStringLiteral("仍然导出"), QStringLiteral("取消导出") }) != 1) {
+            return;
+        }
+    }
     if (ExchangeFile::exportTable(path, model())) {
         showNoticeBox(QStringLiteral("提示"), QStringLiteral("保存成功"), confirmButton());
     } else {
@@ -237,8 +247,9 @@ void RecordBookWindow::importAccounts()
         return;
     }
     const bool hiding = isHiding();
-    if (!ExchangeFile::importInto(path, model(), appState().hiddenPasswordList, hiding)) {
-        showNoticeBox(QStringLiteral("告警 :"), QStringLiteral("导入失败：无法读取该文件"), confirmButton());
+    QString error;
+    if (!ExchangeFile::importInto(path, model(), appState().hiddenPasswordList, hiding, &error)) {
+        showNoticeBox(QStringLiteral("告警 :"), error, confirmButton());
         return;
     }
     table()->redrawTable();
