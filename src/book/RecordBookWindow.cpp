@@ -225,10 +225,12 @@ void RecordBookWindow::exportAccounts()
     int row = 0;
     int column = 0;
     if (ExchangeFile::findLostCell(model(), &row, &column)) {
-        const QString body = QStringLiteral("第%1行“%2”中含有“--”、以“-”结尾或含有零字节，导出后再导入会错位。是否仍然导出？")
-                                 .arg(row)
-                                 .arg(model().columnTitle(column));
-        if (showNoticeBox(QStringLiteral("提示"), body, { QStringLiteral("仍然导出"), QStringLiteral("取消导出") }) != 1) {
+        const QString body
+            = QStringLiteral("第%1行“%2”中含有“--”、以“-”结尾或含有零字节，导出后再导入会错位。是否仍然导出？")
+                  .arg(row)
+                  .arg(model().columnTitle(column));
+        if (showNoticeBox(QStringLiteral("提示"), body, { QStringLiteral("仍然导出"), QStringLiteral("取消导出") })
+            != 1) {
             return;
         }
     }

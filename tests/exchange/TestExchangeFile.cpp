@@ -102,22 +102,26 @@ private slots:
         QTest::newRow("seven items") << QByteArray("1--2--3--4--5--6--7--") << 0 << QByteArrayList();
         QTest::newRow("one row") << row << 0 << QByteArrayList { items };
         QTest::newRow("one row and three items") << QByteArray(row + "a--b--c--") << 0 << QByteArrayList { items };
-        QTest::newRow("last item without separator") << QByteArray("1--2--3--4--5--6--7--8") << 0 << QByteArrayList { items };
+        QTest::newRow("last item without separator")
+            << QByteArray("1--2--3--4--5--6--7--8") << 0 << QByteArrayList { items };
         QTest::newRow("no separator at all") << QByteArray("12345678") << 0 << QByteArrayList();
         QTest::newRow("after five rows") << QByteArray(row + row) << 5 << QByteArrayList { items, items };
         QTest::newRow("empty items") << QByteArray(16, '-') << 0 << QByteArrayList { "|||||||" };
-        QTest::newRow("odd hyphen runs") << QByteArray("a---b-----c--------x--") << 0 << QByteArrayList { "a|-b||-c||||x" };
+        QTest::newRow("odd hyphen runs") << QByteArray("a---b-----c--------x--") << 0
+                                         << QByteArrayList { "a|-b||-c||||x" };
         QTest::newRow("lead bytes next to separators")
             << QByteArray(hanzi + "--\xb0--x--" + hanzi + "\xb0--y--z--w--v--u--t--") << 0
             << QByteArrayList { hanzi + "|\xb0--x|" + hanzi + "\xb0--y|z|w|v|u|t" };
-        QTest::newRow("zero byte ends the text") << QByteArray(row + QByteArray(1, '\0') + row) << 0 << QByteArrayList { items };
-        QTest::newRow("bytes that are no GBK kept")
-            << QByteArray("\xff\x80--\x80\x7f--3--4--5--6--7--8--") << 0 << QByteArrayList { "\xff\x80|\x80\x7f|3|4|5|6|7|8" };
-        QTest::newRow("UTF-8 with a mark") << QByteArray("\xEF\xBB\xBF" + QStringLiteral("账--2--3--4--5--6--7--8--").toUtf8())
-                                           << 0 << QByteArrayList { hanzi + "|2|3|4|5|6|7|8" };
+        QTest::newRow("zero byte ends the text")
+            << QByteArray(row + QByteArray(1, '\0') + row) << 0 << QByteArrayList { items };
+        QTest::newRow("bytes that are no GBK kept") << QByteArray("\xff\x80--\x80\x7f--3--4--5--6--7--8--") << 0
+                                                    << QByteArrayList { "\xff\x80|\x80\x7f|3|4|5|6|7|8" };
+        QTest::newRow("UTF-8 with a mark")
+            << QByteArray("\xEF\xBB\xBF" + QStringLiteral("账--2--3--4--5--6--7--8--").toUtf8()) << 0
+            << QByteArrayList { hanzi + "|2|3|4|5|6|7|8" };
         QTest::newRow("UTF-16 LE with a mark")
-            << QByteArray("\xFF\xFE" + QByteArray(reinterpret_cast<const char*>(u"账--2--3--4--5--6--7--8--"), 48))
-            << 0 << QByteArrayList { hanzi + "|2|3|4|5|6|7|8" };
+            << QByteArray("\xFF\xFE" + QByteArray(reinterpret_cast<const char*>(u"账--2--3--4--5--6--7--8--"), 48)) << 0
+            << QByteArrayList { hanzi + "|2|3|4|5|6|7|8" };
     }
     void importAppendsWholeRows()
     {
@@ -233,7 +237,8 @@ private slots:
         QTemporaryDir dir;
         const QString path = dir.filePath("out.txt");
         writeAll(path, "old--");
-        QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther | QFile::ReadGroup));
+        QVERIFY(
+            QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther | QFile::ReadGroup));
         RecordTableModel model;
         addRows(model, 1);
         QVERIFY(ExchangeFile::exportTable(path, model));

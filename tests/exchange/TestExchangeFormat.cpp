@@ -75,7 +75,8 @@ private slots:
         QTest::newRow("high byte last") << QByteArray("a--\xb0") << QByteArrayList { "a", "\xb0" };
         QTest::newRow("zero byte in the middle") << QByteArray("ab--c\0d--e--", 12) << QByteArrayList { "ab", "c" };
         QTest::newRow("zero byte first") << QByteArray("\0a--", 4) << QByteArrayList();
-        QTest::newRow("zero byte as a second byte") << QByteArray("a--\xb0\0--b--", 10) << QByteArrayList { "a", "\xb0" };
+        QTest::newRow("zero byte as a second byte")
+            << QByteArray("a--\xb0\0--b--", 10) << QByteArrayList { "a", "\xb0" };
     }
     void split()
     {
@@ -124,7 +125,8 @@ private slots:
         QFETCH(QByteArray, cell);
         QFETCH(bool, survives);
         QCOMPARE(ExchangeFormat::survivesRoundTrip(cell), survives);
-        const QList<Text> items = ExchangeFormat::split(ExchangeFormat::build({ { "x", cell, "y", "", "", "", "", "" } }));
+        const QList<Text> items
+            = ExchangeFormat::split(ExchangeFormat::build({ { "x", cell, "y", "", "", "", "", "" } }));
         const bool cameBack = items.size() == 8 && items.at(0) == "x" && items.at(1) == cell && items.at(2) == "y";
         QCOMPARE(cameBack, survives);
     }
