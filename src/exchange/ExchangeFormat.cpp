@@ -31,7 +31,7 @@ namespace ExchangeFormat
 
     bool survivesRoundTrip(QByteArrayView cell)
     {
-        if (std::memchr(cell.data(), 0, size_t(cell.size()))) {
+        if (cell.contains('\0')) {
             return false;
         }
         // Walk the cell as the split will, with "--" written after it.

@@ -29,7 +29,7 @@ namespace ExchangeFormat
     // The same split as one pass calling visit(item) for each item in order, holding no list.
     template <typename Visit> void forEachItem(QByteArrayView text, Visit&& visit)
     {
-        if (const void* zero = std::memchr(text.data(), 0, size_t(text.size()))) {
+        if (const void* zero = text.isEmpty() ? nullptr : std::memchr(text.data(), 0, size_t(text.size()))) {
             text = text.first(static_cast<const char*>(zero) - text.data());
         }
         qsizetype start = 0;
