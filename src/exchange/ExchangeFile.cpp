@@ -7,10 +7,20 @@
 
 #include <QFile>
 
+#include <algorithm>
+
 namespace
 {
-    constexpr int kFirstColumn = 2;
-    constexpr int kLastColumn = kFirstColumn + ExchangeFormat::itemsPerRow - 1;
+    // Calls visit(row, column, cell) for columns 2 to 9 of every row, in order.
+    template <typename Visit> void forEachExportedCell(const RecordTableModel& table, Visit&& visit)
+    {
+        for (int r = 1; r <= table.recordRowCount(); ++r) {
+            const RecordTableModel::RowViews cells = table.rowViews(r);
+            for (int c = 2; c < 2 + ExchangeFormat::itemsPerRow; ++c) {
+                visit(r, c, cells[size_t(c - 1)]);
+            }
+        }
+    }
 
     void setError(QString* error, const QString& message)
     {
@@ -61,28 +71,28 @@ namespace
 
 bool ExchangeFile::findLostCell(const RecordTableModel& table, int* row, int* column)
 {
-    for (int r = 1; r <= table.recordRowCount(); ++r) {
-        const RecordTableModel::RowViews cells = table.rowViews(r);
-        for (int c = kFirstColumn; c <= kLastColumn; ++c) {
-            if (!ExchangeFormat::survivesRoundTrip(cells[size_t(c - 1)])) {
-                *row = r;
-                *column = c;
-                return true;
-            }
+    *row = 0;
+    forEachExportedCell(table, [&](int r, int c, QByteArrayView cell) {
+        if (*row == 0 && !ExchangeFormat::survivesRoundTrip(cell)) {
+            *row = r;
+            *column = c;
         }
-    }
-    return false;
+    });
+    return *row != 0;
 }
 
 bool ExchangeFile::exportTable(const QString& path, const RecordTableModel& table, QString* error)
 {
-    Text text;
-    for (int r = 1; r <= table.recordRowCount(); ++r) {
-        const RecordTableModel::RowViews cells = table.rowViews(r);
-        for (int c = kFirstColumn; c <= kLastColumn; ++c) {
-            text.append(cells[size_t(c - 1)]).append("--", 2);
-        }
-    }
+    // Sized first, then filled: one allocation and no growth.
+    qsizetype size = 0;
+    forEachExportedCell(table, [&size](int, int, QByteArrayView cell) { size += cell.size() + 2; });
+    Text text(size, Qt::Uninitialized);
+    char* p = text.data();
+    forEachExportedCell(table, [&p](int, int, QByteArrayView cell) {
+        p = std::copy_n(cell.data(), cell.size(), p);
+        *p++ = '-';
+        *p++ = '-';
+    });
     // Every password is in the clear: the file is the owner's alone.
     AtomicFile file(path);
     if (file.open(true) && file.write(text.constData(), text.size()) && file.commit()) {

@@ -2,6 +2,8 @@
 
 #include <QStringDecoder>
 
+#include <utility>
+
 namespace ExchangeFormat
 {
     Text build(const QVector<Row>& rows)
@@ -48,19 +50,15 @@ namespace ExchangeFormat
 
     Text toGbkText(const QByteArray& file)
     {
-        struct Mark {
-            QByteArrayView bytes;
-            QStringConverter::Encoding encoding;
-        };
-        static const Mark marks[] = {
+        static const std::pair<QByteArrayView, QStringConverter::Encoding> marks[] = {
             { "\xEF\xBB\xBF", QStringConverter::Utf8 },
             { "\xFF\xFE", QStringConverter::Utf16LE },
             { "\xFE\xFF", QStringConverter::Utf16BE },
         };
-        for (const Mark& mark : marks) {
-            if (file.startsWith(mark.bytes)) {
-                QStringDecoder decode(mark.encoding);
-                return Gbk::encode(decode(QByteArrayView(file).sliced(mark.bytes.size())));
+        for (const auto& [mark, encoding] : marks) {
+            if (file.startsWith(mark)) {
+                QStringDecoder decode(encoding);
+                return Gbk::encode(decode(QByteArrayView(file).sliced(mark.size())));
             }
         }
         return file;

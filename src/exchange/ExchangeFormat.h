@@ -26,7 +26,7 @@ namespace ExchangeFormat
     // when not empty; "---" is a separator followed by an item starting with "-". Only the bytes
     // before the first zero byte are read. The views point into `text`.
     QList<QByteArrayView> splitViews(QByteArrayView text);
-    // The same split as one pass calling visit(item) for each item in order, holding no list.
+    // The same split, calling visit(item) for each item in order, holding no list.
     template <typename Visit> void forEachItem(QByteArrayView text, Visit&& visit)
     {
         if (const void* zero = text.isEmpty() ? nullptr : std::memchr(text.data(), 0, size_t(text.size()))) {
@@ -51,7 +51,7 @@ namespace ExchangeFormat
     QList<Text> split(const Text& text);
 
     // Whole rows in a list of items; the items after the last whole row are dropped.
-    inline qsizetype wholeRows(qsizetype itemCount)
+    constexpr qsizetype wholeRows(qsizetype itemCount)
     {
         return itemCount / itemsPerRow;
     }
