@@ -1,21 +1,27 @@
-// Speed of the exchange text: splitting and building a table of 100,000 rows (about 10 MB),
-// each against the plain memory scan or copy that bounds it.
+// The exchange file at 100,000 rows (about 10 MB): import against building the same rows in the
+// table model, export against writing the same bytes, and with --memory the import's peak memory
+// against the file's size, printed as one line of bench/run's table.
+#include "book/RecordBook.h"
+#include "exchange/ExchangeFile.h"
 #include "exchange/ExchangeFormat.h"
 #include "text/Gbk.h"
+#include "ui/RecordTableModel.h"
 
+#include <QFile>
 #include <QRandomGenerator>
 #include <QSaveFile>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <cstring>
 
 namespace
 {
     constexpr int tableRows = 100000;
 
-    // A fixed table: ASCII and GBK Chinese cells of 0 to about 24 bytes, some empty.
+    // A fixed table: ASCII and GBK Chinese cells of 0 to about 24 bytes, some empty, all carried whole.
     const QVector<ExchangeFormat::Row>& table()
     {
         static const QVector<ExchangeFormat::Row> rows = [] {
@@ -37,7 +43,6 @@ namespace
                         else
                             cell.append(ascii.at(random.bounded(ascii.size())));
                     }
-                    // Keep every cell whole through a round trip.
                     cell.replace("--", "-_");
                     if (cell.endsWith('-'))
                         cell.back() = '_';
@@ -48,119 +53,119 @@ namespace
         return rows;
     }
 
-    const Text& builtText()
+    // The table's exchange file, written once.
+    const QString& tableFile()
     {
-        static const Text text = ExchangeFormat::build(table());
-        return text;
+        static QTemporaryDir dir;
+        static const QString path = [] {
+            const QString p = dir.filePath(QStringLiteral("table.txt"));
+            QFile f(p);
+            if (!f.open(QIODevice::WriteOnly) || f.write(ExchangeFormat::build(table())) < 0)
+                std::abort();
+            return p;
+        }();
+        return path;
     }
 
-    void setBytes(benchmark::State& state)
+    void fillModel(RecordTableModel& model)
     {
-        state.SetBytesProcessed(state.iterations() * builtText().size());
-        state.counters["MB"] = double(builtText().size()) / 1e6;
+        for (const ExchangeFormat::Row& row : table())
+            RecordBook::appendRecord(model, row, nullptr);
+        model.flushDeferred();
     }
 
-    // Baseline: count the hyphens with memchr.
-    void memchrHyphens(benchmark::State& state)
+    // Baseline: the same rows appended to the model from memory.
+    void buildRows(benchmark::State& state)
     {
-        const Text& text = builtText();
+        table();
         for (auto _ : state) {
-            qsizetype count = 0;
-            const char* p = text.constData();
-            const char* const end = p + text.size();
-            while ((p = static_cast<const char*>(std::memchr(p, '-', size_t(end - p)))) != nullptr) {
-                ++count;
-                ++p;
-            }
-            benchmark::DoNotOptimize(count);
+            RecordTableModel model;
+            fillModel(model);
+            benchmark::DoNotOptimize(model.recordRowCount());
         }
-        setBytes(state);
     }
-    BENCHMARK(memchrHyphens)->Unit(benchmark::kMillisecond);
+    BENCHMARK(buildRows)->Unit(benchmark::kMillisecond);
 
-    void splitViews(benchmark::State& state)
+    void importRows(benchmark::State& state)
     {
-        const Text& text = builtText();
+        const QString& path = tableFile();
         for (auto _ : state) {
-            const QList<QByteArrayView> items = ExchangeFormat::splitViews(text);
-            benchmark::DoNotOptimize(items.size());
+            RecordTableModel model;
+            QList<Text> hidden;
+            if (!ExchangeFile::importInto(path, model, hidden, false) || model.recordRowCount() != tableRows)
+                state.SkipWithError("import failed");
         }
-        setBytes(state);
     }
-    BENCHMARK(splitViews)->Unit(benchmark::kMillisecond);
+    BENCHMARK(importRows)->Unit(benchmark::kMillisecond);
 
-    // What the import does: the separators found one by one, with no list of items.
-    void scanSeparators(benchmark::State& state)
-    {
-        const Text& text = builtText();
-        for (auto _ : state) {
-            ExchangeFormat::SeparatorScanner separators(text.constData(), text.constData() + text.size());
-            qsizetype count = 0;
-            while (separators.next())
-                ++count;
-            benchmark::DoNotOptimize(count);
-        }
-        setBytes(state);
-    }
-    BENCHMARK(scanSeparators)->Unit(benchmark::kMillisecond);
-
-    void split(benchmark::State& state)
-    {
-        const Text& text = builtText();
-        for (auto _ : state) {
-            const QList<Text> items = ExchangeFormat::split(text);
-            benchmark::DoNotOptimize(items.size());
-        }
-        setBytes(state);
-    }
-    BENCHMARK(split)->Unit(benchmark::kMillisecond);
-
-    // Baseline: the same bytes appended cell by cell into a buffer of the right size.
-    void memcpyCells(benchmark::State& state)
-    {
-        const QVector<ExchangeFormat::Row>& rows = table();
-        for (auto _ : state) {
-            Text out(builtText().size(), Qt::Uninitialized);
-            char* p = out.data();
-            for (const ExchangeFormat::Row& row : rows) {
-                for (const Text& cell : row) {
-                    std::memcpy(p, cell.constData(), size_t(cell.size()));
-                    p += cell.size();
-                    std::memcpy(p, "--", 2);
-                    p += 2;
-                }
-            }
-            benchmark::DoNotOptimize(out.constData());
-        }
-        setBytes(state);
-    }
-    BENCHMARK(memcpyCells)->Unit(benchmark::kMillisecond);
-
-    void buildFromRows(benchmark::State& state)
-    {
-        const QVector<ExchangeFormat::Row>& rows = table();
-        for (auto _ : state) {
-            const Text text = ExchangeFormat::build(rows);
-            benchmark::DoNotOptimize(text.constData());
-        }
-        setBytes(state);
-    }
-    BENCHMARK(buildFromRows)->Unit(benchmark::kMillisecond);
-
-    // The export's write: the built text replacing a file atomically.
-    void writeFile(benchmark::State& state)
+    // Baseline: the file's bytes replacing a file atomically.
+    void writeBytes(benchmark::State& state)
     {
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("export.txt"));
-        const Text& text = builtText();
+        const Text text = ExchangeFormat::build(table());
         for (auto _ : state) {
             QSaveFile file(path);
             if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit())
                 state.SkipWithError("write failed");
         }
-        setBytes(state);
     }
-    BENCHMARK(writeFile)->Unit(benchmark::kMillisecond);
+    BENCHMARK(writeBytes)->Unit(benchmark::kMillisecond);
+
+    void exportRows(benchmark::State& state)
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("export.txt"));
+        RecordTableModel model;
+        fillModel(model);
+        for (auto _ : state) {
+            if (!ExchangeFile::exportTable(path, model))
+                state.SkipWithError("export failed");
+        }
+    }
+    BENCHMARK(exportRows)->Unit(benchmark::kMillisecond);
+
+    qint64 statusKiB(const char* field)
+    {
+        QFile status(QStringLiteral("/proc/self/status"));
+        if (!status.open(QIODevice::ReadOnly))
+            return -1;
+        for (const QByteArray& line : status.readAll().split('\n')) {
+            if (line.startsWith(field))
+                return line.mid(qstrlen(field)).trimmed().split(' ').value(0).toLongLong();
+        }
+        return -1;
+    }
+
+    // The resident peak of one import above the memory held before it, against the file's size. The
+    // table is built and kept first, so the import reuses no memory freed before it.
+    int peakMemory()
+    {
+        const QString& path = tableFile();
+        const qint64 fileBytes = QFileInfo(path).size();
+        QFile clear(QStringLiteral("/proc/self/clear_refs"));
+        if (!clear.open(QIODevice::WriteOnly) || clear.write("5") != 1)
+            return 1;
+        clear.close();
+        const qint64 before = statusKiB("VmRSS:");
+        RecordTableModel model;
+        QList<Text> hidden;
+        if (!ExchangeFile::importInto(path, model, hidden, false) || model.recordRowCount() != tableRows)
+            return 1;
+        const qint64 peak = (statusKiB("VmHWM:") - before) * 1024;
+        const double ratio = double(peak) / double(fileBytes);
+        std::printf("exchange import peak memory, 100,000 rows\t%.1f MB\tfile size\t%.1f MB\t%.2fx\t<= 4x\t%s\n",
+            double(peak) / 1e6, double(fileBytes) / 1e6, ratio, ratio <= 4 ? "pass" : "FAIL");
+        return 0;
+    }
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    if (argc == 2 && std::strcmp(argv[1], "--memory") == 0)
+        return peakMemory();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

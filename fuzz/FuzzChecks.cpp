@@ -281,6 +281,29 @@ namespace FuzzChecks
                 return fail(
                     failure, QStringLiteral("build of %1 rows differs from the bytes they were split from").arg(rows));
         }
+        // The check before an export is right about every item, and the whole input as one cell: it
+        // comes back between two others exactly when the check says so.
+        QList<QByteArrayView> cells = views;
+        cells.append(input);
+        for (qsizetype i = 0; i < cells.size(); ++i) {
+            const Text cell = cells[i].toByteArray();
+            const QList<Text> back
+                = ExchangeFormat::split(ExchangeFormat::build({ { "x", cell, "y", "", "", "", "", "" } }));
+            const bool cameBack = back.size() == 8 && back[0] == "x" && back[1] == cell && back[2] == "y";
+            if (cameBack != ExchangeFormat::survivesRoundTrip(cell))
+                return fail(failure,
+                    QStringLiteral("cell %1 comes back: %2, the check says %3").arg(i).arg(cameBack).arg(!cameBack));
+        }
+
+        // Behind a byte order mark the bytes are decoded; without one they are split as they are.
+        const QByteArrayView marks[] = { "\xEF\xBB\xBF", "\xFF\xFE", "\xFE\xFF" };
+        bool marked = false;
+        for (const QByteArrayView mark : marks) {
+            ExchangeFormat::splitViews(ExchangeFormat::toGbkText(mark.toByteArray() + owned));
+            marked = marked || owned.startsWith(mark);
+        }
+        if (!marked && ExchangeFormat::toGbkText(owned) != owned)
+            return fail(failure, QStringLiteral("bytes without a byte order mark changed before the split"));
         return true;
     }
 

@@ -13,7 +13,8 @@ namespace FuzzChecks
 {
     using Check = bool (*)(QByteArrayView input, QString* failure);
 
-    // ExchangeFormat::splitViews and split against a plain byte-by-byte scan, and build back.
+    // ExchangeFormat::splitViews and split against a plain byte-by-byte scan, build back, the round-trip
+    // check on every item, and the input behind each byte order mark.
     bool exchangeSplit(QByteArrayView input, QString* failure);
     // The store file's header parser and whole decoder with two passwords, and the body decoder.
     bool storeFile(QByteArrayView input, QString* failure);

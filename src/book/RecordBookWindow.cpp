@@ -293,6 +293,18 @@ void RecordBookWindow::exportAccounts()
     if (path.isEmpty()) {
         return;
     }
+    int row = 0;
+    int column = 0;
+    if (ExchangeFile::findLostCell(model(), &row, &column)) {
+        const QString body
+            = QStringLiteral("第%1行“%2”中含有“--”、以“-”结尾或含有零字节，导出后再导入会错位。是否仍然导出？")
+                  .arg(row)
+                  .arg(model().columnTitle(column));
+        if (showNoticeBox(QStringLiteral("提示"), body, { QStringLiteral("仍然导出"), QStringLiteral("取消导出") })
+            != 1) {
+            return;
+        }
+    }
     bool exported = false;
     {
         const WaitCursor wait;
@@ -313,13 +325,14 @@ void RecordBookWindow::importAccounts()
         return;
     }
     const bool hiding = isHiding();
+    QString error;
     bool imported = false;
     {
         const WaitCursor wait;
-        imported = ExchangeFile::importInto(path, model(), appState().hiddenPasswordList, hiding);
+        imported = ExchangeFile::importInto(path, model(), appState().hiddenPasswordList, hiding, &error);
     }
     if (!imported) {
-        showNoticeBox(QStringLiteral("告警 :"), QStringLiteral("导入失败：无法读取该文件"), confirmButton());
+        showNoticeBox(QStringLiteral("告警 :"), error, confirmButton());
         return;
     }
     table()->redrawTable();

@@ -7,187 +7,128 @@
 
 #include <QFile>
 
-#include <climits>
-#include <cstring>
+#include <algorithm>
 
 namespace
 {
-    // Bytes of the exchange file read and split at a time on import; the buffer is reused throughout.
-    constexpr qsizetype kSliceBytes = qsizetype(256) << 10;
-    // Bytes of rows built and written at a time on export, in one buffer reused for every block.
-    constexpr qsizetype kExportBlockBytes = qsizetype(64) << 10;
-    // Bytes an item of the export may be copied in, reading and writing past its end.
-    constexpr qsizetype kCopyStep = 32;
-    // Room added to the row count estimated from the first slice: reserved room that is never
-    // filled is never touched, so costs no memory, while a low estimate would move every row.
-    constexpr qsizetype kEstimateMarginDivisor = 16;
-
-    // Writes a cell and its separator at `out`, which has kCopyStep bytes to spare. A row's cells lie
-    // back to back in one buffer ending in a zero byte, `rowEnd` past it: a short cell far enough from
-    // the end is copied in one fixed-size step that may read into the next cells, with no branching
-    // on its length.
-    char* writeCell(char* out, QByteArrayView cell, const char* rowEnd)
+    // Calls visit(row, column, cell) for columns 2 to 9 of every row, in order.
+    template <typename Visit> void forEachExportedCell(const RecordTableModel& table, Visit&& visit)
     {
-        if (cell.size() <= kCopyStep && rowEnd - cell.data() >= kCopyStep) {
-            std::memcpy(out, cell.data(), kCopyStep);
-            out[cell.size()] = '-';
-            out[cell.size() + 1] = '-';
-            return out + cell.size() + 2;
+        for (int r = 1; r <= table.recordRowCount(); ++r) {
+            const RecordTableModel::RowViews cells = table.rowViews(r);
+            for (int c = 2; c < 2 + ExchangeFormat::itemsPerRow; ++c) {
+                visit(r, c, cells[size_t(c - 1)]);
+            }
         }
-        return ExchangeFormat::writeItem(out, cell);
+    }
+
+    void setError(QString* error, const QString& message)
+    {
+        if (error) {
+            *error = message;
+        }
+    }
+
+    QString tooLarge(qint64 size)
+    {
+        constexpr qint64 mib = qint64(1) << 20;
+        return QStringLiteral("导入失败：文件太大（%1 MB，最大 %2 MB）")
+            .arg((size + mib - 1) / mib)
+            .arg(ExchangeFile::MaxImportBytes / mib);
+    }
+
+    // The whole file, or false when it cannot be read or holds more than the limit. A device that
+    // never ends, or a file that grows while read, stops at one byte past the limit.
+    bool readLimited(QFile& file, QByteArray& bytes, QString* error)
+    {
+        if (file.size() > ExchangeFile::MaxImportBytes) {
+            setError(error, tooLarge(file.size()));
+            return false;
+        }
+        bytes.resize(file.size() + 1);
+        qsizetype used = 0;
+        while (true) {
+            if (used == bytes.size()) {
+                if (used > ExchangeFile::MaxImportBytes) {
+                    setError(error, tooLarge(used));
+                    return false;
+                }
+                bytes.resize(qMin(2 * used, ExchangeFile::MaxImportBytes + 1));
+            }
+            const qint64 got = file.read(bytes.data() + used, bytes.size() - used);
+            if (got < 0) {
+                setError(error, QStringLiteral("导入失败：无法读取该文件"));
+                return false;
+            }
+            if (got == 0) {
+                bytes.resize(used);
+                return true;
+            }
+            used += got;
+        }
     }
 } // namespace
 
-bool ExchangeFile::exportTable(const QString& path, const RecordTableModel& table, QString* error)
+bool ExchangeFile::findLostCell(const RecordTableModel& table, int* row, int* column)
 {
-    // Rows are written a block at a time straight from the cells in place: the whole text is never
-    // held. The file is still replaced only once every block is written.
-    AtomicFile file(path);
-    bool ok = file.open(false);
-    const int rows = table.recordRowCount();
-    Text block(kExportBlockBytes + kCopyStep, Qt::Uninitialized);
-    char* const start = block.data();
-    char* p = start;
-    const auto flush = [&] {
-        ok = ok && file.write(start, p - start);
-        p = start;
-    };
-    table.forEachRow(1, rows, [&](int, const RecordTableModel::RowViews& cells) {
-        if (!ok) {
-            return;
-        }
-        // Item i is column i + 2, the cell at index i + 1.
-        const auto itemCell = [&cells](int item) { return cells[static_cast<size_t>(item) + 1]; };
-        qsizetype bytes = 0;
-        for (int item = 0; item < ExchangeFormat::itemsPerRow; ++item) {
-            bytes += itemCell(item).size() + 2;
-        }
-        if (bytes > kExportBlockBytes - (p - start)) {
-            flush();
-        }
-        if (bytes > kExportBlockBytes) {
-            // A row larger than the block goes out item by item.
-            for (int item = 0; ok && item < ExchangeFormat::itemsPerRow; ++item) {
-                const QByteArrayView cell = itemCell(item);
-                ok = file.write(cell.data(), cell.size()) && file.write("--", 2);
-            }
-            return;
-        }
-        const QByteArrayView last = cells.back();
-        const char* const rowEnd = last.data() + last.size() + 1;
-        for (int item = 0; item < ExchangeFormat::itemsPerRow; ++item) {
-            p = writeCell(p, itemCell(item), rowEnd);
+    *row = 0;
+    forEachExportedCell(table, [&](int r, int c, QByteArrayView cell) {
+        if (*row == 0 && !ExchangeFormat::survivesRoundTrip(cell)) {
+            *row = r;
+            *column = c;
         }
     });
-    flush();
-    if (!ok || !file.commit()) {
-        if (error) {
-            *error = file.errorString();
-        }
-        return false;
+    return *row != 0;
+}
+
+bool ExchangeFile::exportTable(const QString& path, const RecordTableModel& table, QString* error)
+{
+    // Sized first, then filled: one allocation and no growth.
+    qsizetype size = 0;
+    forEachExportedCell(table, [&size](int, int, QByteArrayView cell) { size += cell.size() + 2; });
+    Text text(size, Qt::Uninitialized);
+    char* p = text.data();
+    forEachExportedCell(table, [&p](int, int, QByteArrayView cell) {
+        p = std::copy_n(cell.data(), cell.size(), p);
+        *p++ = '-';
+        *p++ = '-';
+    });
+    // Every password is in the clear: the file is the owner's alone.
+    AtomicFile file(path);
+    if (file.open(true) && file.write(text.constData(), text.size()) && file.commit()) {
+        return true;
     }
-    return true;
+    setError(error, file.errorString());
+    return false;
 }
 
 bool ExchangeFile::importInto(
     const QString& path, RecordTableModel& table, QList<Text>& hiddenPasswords, bool hiding, QString* error)
 {
     QFile file(path);
-    // Unbuffered: every read is large and goes straight into the slice buffer.
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
-        if (error) {
-            *error = file.errorString();
-        }
+    QByteArray bytes;
+    if (!file.open(QIODevice::ReadOnly)) {
+        setError(error, QStringLiteral("导入失败：无法读取该文件"));
         return false;
     }
-    // The file is read a slice at a time into one buffer, and its rows are appended as the scan finds
-    // them, so that neither its whole text nor a list of its items is ever held. A scan that starts at
-    // an item's first byte goes on exactly as the scan of the whole text would: a slice's unfinished
-    // row moves to the front of the buffer and is scanned again with the next slice.
-    table.flushDeferred();
-    const qsizetype rowsBefore = table.recordRowCount();
-    const qsizetype hiddenBefore = hiddenPasswords.size();
-    QList<Text> replacedHidden;
-    if (hiding && rowsBefore == 0) {
-        replacedHidden = hiddenPasswords;
+    if (!readLimited(file, bytes, error)) {
+        return false;
     }
+    const Text text = ExchangeFormat::toGbkText(bytes);
+    bytes.clear(); // a decoded file's bytes are done with
+
+    table.flushDeferred();
     RecordBook::prepareHiddenListForAppend(table, hiddenPasswords, hiding);
     QList<Text>* const hidden = hiding ? &hiddenPasswords : nullptr;
-
-    const qint64 fileSize = file.size();
-    bool sized = false;
-    Text buffer;
-    qsizetype kept = 0; // bytes of an unfinished row at the front of the buffer
-    std::array<QByteArrayView, RecordBook::FieldCount> fields;
-    while (true) {
-        buffer.resize(kept + kSliceBytes);
-        const qint64 got = file.read(buffer.data() + kept, kSliceBytes);
-        if (got < 0 || file.error() != QFileDevice::NoError) {
-            // Nothing changes on a failed read: the new rows are still unknown to the views.
-            table.discardDeferredRows();
-            if (hiding && rowsBefore == 0) {
-                hiddenPasswords = replacedHidden;
-            } else {
-                hiddenPasswords.resize(hiddenBefore);
-            }
-            if (error) {
-                *error = file.errorString();
-            }
-            return false;
+    std::array<QByteArrayView, ExchangeFormat::itemsPerRow> fields;
+    size_t item = 0;
+    ExchangeFormat::forEachItem(text, [&](QByteArrayView view) {
+        fields[item] = view;
+        if (++item == fields.size()) {
+            RecordBook::appendRecordViews(table, fields, hidden);
+            item = 0;
         }
-        // Only the bytes before the first zero byte count.
-        const char* const begin = buffer.constData();
-        const void* zero = std::memchr(begin + kept, 0, size_t(got));
-        const char* const end = zero ? static_cast<const char*>(zero) : begin + kept + got;
-        const bool atEnd = got == 0 || zero || file.atEnd();
-
-        if (!sized) {
-            // The first rows tell how many the file holds, near enough to make room once.
-            qsizetype separators = 0;
-            ExchangeFormat::SeparatorScanner count(begin, end);
-            while (count.next()) {
-                ++separators;
-            }
-            const qsizetype rows = ExchangeFormat::wholeRows(separators + 1);
-            if (rows > 0 || atEnd) {
-                qsizetype estimate = rows;
-                if (!atEnd) {
-                    estimate = static_cast<qsizetype>(qMin<qint64>(
-                        qint64(rows) * fileSize / (end - begin) * (kEstimateMarginDivisor + 1) / kEstimateMarginDivisor,
-                        INT_MAX / 2));
-                }
-                table.reserveRows(static_cast<int>(estimate));
-                if (hidden) {
-                    hiddenPasswords.reserve(hiddenPasswords.size() + estimate);
-                }
-                sized = true;
-            }
-        }
-
-        ExchangeFormat::SeparatorScanner separators(begin, end);
-        const char* rowStart = begin;
-        const char* itemStart = begin;
-        int item = 0;
-        while (const char* separator = separators.next()) {
-            fields[static_cast<size_t>(item)] = QByteArrayView(itemStart, separator - itemStart);
-            itemStart = separator + 2;
-            if (++item == RecordBook::FieldCount) {
-                RecordBook::appendRecordViews(table, fields, hidden);
-                item = 0;
-                rowStart = itemStart;
-            }
-        }
-        if (atEnd) {
-            // The text after the last separator is an item when not empty, and may finish a row.
-            if (item == RecordBook::FieldCount - 1 && itemStart < end) {
-                fields[static_cast<size_t>(item)] = QByteArrayView(itemStart, end - itemStart);
-                RecordBook::appendRecordViews(table, fields, hidden);
-            }
-            break;
-        }
-        kept = end - rowStart;
-        std::memmove(buffer.data(), rowStart, size_t(kept));
-    }
+    });
     table.flushDeferred();
     return true;
 }

@@ -11,10 +11,18 @@ class RecordTableModel;
 class ExchangeFile
 {
 public:
-    // Writes columns 2 to 9 of every row, atomically; true only once the bytes are on disk.
+    // Larger files are refused before any byte is read: the whole file is held while it is split.
+    static constexpr qint64 MaxImportBytes = qint64(256) << 20;
+
+    // The first cell of columns 2 to 9, row by row, that an export and import would not give back
+    // whole (see ExchangeFormat::survivesRoundTrip); false when every cell comes back.
+    static bool findLostCell(const RecordTableModel& table, int* row, int* column);
+    // Writes columns 2 to 9 of every row, atomically and readable by the owner alone; true only once
+    // the bytes are on disk.
     static bool exportTable(const QString& path, const RecordTableModel& table, QString* error = nullptr);
-    // Appends one row per eight items after the table's rows; in hiding mode the passwords go to
-    // the list and the cells show the mask. False, with nothing changed, when the file cannot be read.
+    // Appends one row per eight items after the table's rows; in hiding mode the passwords go to the
+    // list and the cells show the mask. False, with nothing changed and `error` set to the message for
+    // the user, when the file cannot be read or is too large.
     static bool importInto(const QString& path, RecordTableModel& table, QList<Text>& hiddenPasswords, bool hiding,
         QString* error = nullptr);
 };

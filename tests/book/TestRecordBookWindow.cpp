@@ -485,6 +485,71 @@ private slots:
         QCOMPARE(env.fakes.bodies(), QStringList { QStringLiteral("导入失败：无法读取该文件") });
         QCOMPARE(view->rowCount(), 4);
     }
+
+    // A cell the file cannot carry back: the export asks first, and writes nothing when cancelled.
+    void exportAsksBeforeLosingACell_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("written");
+        QTest::newRow("cancel export") << 2 << false;
+        QTest::newRow("close the box") << 0 << false;
+        QTest::newRow("export anyway") << 1 << true;
+    }
+    void exportAsksBeforeLosingACell()
+    {
+        QFETCH(int, answer);
+        QFETCH(bool, written);
+        TestEnvironment env;
+        RecordBookWindow* book = openBook();
+        setHiding(book, false);
+        addRows(book, 3);
+        RecordTableView* view = book->table();
+        fillRow(view, 1, QStringLiteral("a"));
+        fillRow(view, 2, QStringLiteral("b"));
+        view->setCellText(2, 4, "pass-");
+        view->setCellText(3, 3, "pa--ss");
+
+        const QString file = env.path("out.txt");
+        env.fakes.exportChoices = { file };
+        env.fakes.answers = { answer };
+        env.fakes.notices.clear();
+        QTest::mouseClick(button(book, "按钮EX1导出账号密码"), Qt::LeftButton);
+        const NoticeRequest question = env.fakes.notices.first();
+        QCOMPARE(question.heading, QStringLiteral("提示"));
+        QCOMPARE(question.body,
+            QStringLiteral("第2行“密码”中含有“--”、以“-”结尾或含有零字节，导出后再导入会错位。是否仍然导出？"));
+        QCOMPARE(question.buttons, (QStringList { QStringLiteral("仍然导出"), QStringLiteral("取消导出") }));
+        QCOMPARE(QFile::exists(file), written);
+        QCOMPARE(env.fakes.bodies().size(), written ? 2 : 1);
+        if (written) {
+            QCOMPARE(env.fakes.notices.last().body, QStringLiteral("保存成功"));
+        }
+
+        // A table every cell of which comes back is written without a question.
+        view->setCellText(2, 4, "pass");
+        view->setCellText(3, 3, "pass");
+        env.fakes.exportChoices = { file };
+        env.fakes.notices.clear();
+        QTest::mouseClick(button(book, "按钮EX1导出账号密码"), Qt::LeftButton);
+        QCOMPARE(env.fakes.bodies(), QStringList { QStringLiteral("保存成功") });
+    }
+
+    void importRefusesAHugeFile()
+    {
+        TestEnvironment env;
+        RecordBookWindow* book = openBook();
+        setHiding(book, false);
+        addRows(book, 1);
+        const QString path = env.path("huge.txt");
+        QFile huge(path);
+        QVERIFY(huge.open(QIODevice::WriteOnly) && huge.resize(qint64(1) << 30));
+        huge.close();
+        env.fakes.importChoices = { path };
+        env.fakes.notices.clear();
+        QTest::mouseClick(button(book, "按钮EX1导入账号密码"), Qt::LeftButton);
+        QCOMPARE(env.fakes.bodies(), QStringList { QStringLiteral("导入失败：文件太大（1024 MB，最大 256 MB）") });
+        QCOMPARE(book->table()->rowCount(), 1);
+    }
 };
 
 QTEST_MAIN(TestRecordBookWindow)

@@ -56,43 +56,6 @@ private slots:
         QCOMPARE(readAll(path), QByteArray("r1a----r1c--\xd5\xcb\xba\xc5--r1e--r1f--r1g--r1h--"));
     }
 
-    // The export copies short cells in fixed-size steps that may read on into the row, and writes
-    // a block of rows at a time: every cell length at every column, rows over several blocks and a
-    // row larger than a block give the bytes of the plain text builder.
-    void exportMatchesBuiltText()
-    {
-        QRandomGenerator random(77);
-        QVector<ExchangeFormat::Row> rows(3000);
-        for (int r = 0; r < rows.size(); ++r) {
-            for (int item = 0; item < ExchangeFormat::itemsPerRow; ++item) {
-                // Lengths 0 to 40 in turn at each column, then random ones.
-                const int length = r < 41 ? (r + item) % 41 : random.bounded(0, 41);
-                QByteArray cell(length, 'a');
-                for (char& c : cell) {
-                    c = char('a' + random.bounded(26));
-                }
-                rows[r][size_t(item)] = cell;
-            }
-        }
-        rows[1500][3] = QByteArray(700000, 'z');
-        rows[1501][7] = QByteArray(70000, 'y');
-        RecordTableModel model;
-        for (const ExchangeFormat::Row& row : rows) {
-            RecordBook::appendRecord(model, row, nullptr);
-        }
-        model.flushDeferred();
-        // Cells rewritten after the append sit in buffers of their own.
-        model.setCellText(7, 9, "");
-        rows[6][7] = "";
-        model.setCellText(8, 2, "x");
-        rows[7][0] = "x";
-
-        QTemporaryDir dir;
-        const QString path = dir.filePath("out.txt");
-        QVERIFY(ExchangeFile::exportTable(path, model));
-        QCOMPARE(readAll(path), ExchangeFormat::build(rows));
-    }
-
     void exportToUnwritablePlaceFailsAndKeepsOldFile()
     {
         QTemporaryDir dir;
@@ -126,39 +89,60 @@ private slots:
             QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot), QStringList({ "out.txt" }));
     }
 
+    // Files against the rows they give: each row as its eight items joined by "|".
     void importAppendsWholeRows_data()
     {
         QTest::addColumn<QByteArray>("file");
         QTest::addColumn<int>("existing");
-        QTest::addColumn<int>("added");
-        QTest::newRow("empty file") << QByteArray() << 0 << 0;
-        QTest::newRow("seven items") << QByteArray("1--2--3--4--5--6--7--") << 0 << 0;
-        QTest::newRow("one row") << QByteArray("1--2--3--4--5--6--7--8--") << 0 << 1;
-        QTest::newRow("one row and three items") << QByteArray("1--2--3--4--5--6--7--8--a--b--c--") << 0 << 1;
-        QTest::newRow("last item without separator") << QByteArray("1--2--3--4--5--6--7--8") << 0 << 1;
-        QTest::newRow("row and an unfinished one without separator")
-            << QByteArray("1--2--3--4--5--6--7--8--1--2--3--4--5--6--7") << 0 << 1;
-        QTest::newRow("after five rows") << QByteArray("1--2--3--4--5--6--7--8--1--2--3--4--5--6--7--8--") << 5 << 2;
-        QTest::newRow("zero byte ends the text") << QByteArray("1--2--3--4--5--6--7--8--\0"
-                                                               "1--2--3--4--5--6--7--8--",
-            48) << 0 << 1;
+        QTest::addColumn<QByteArrayList>("rows");
+        const QByteArray row = "1--2--3--4--5--6--7--8--";
+        const QByteArray items = "1|2|3|4|5|6|7|8";
+        const QByteArray hanzi = "\xd5\xcb"; // 账
+        QTest::newRow("empty file") << QByteArray() << 0 << QByteArrayList();
+        QTest::newRow("seven items") << QByteArray("1--2--3--4--5--6--7--") << 0 << QByteArrayList();
+        QTest::newRow("one row") << row << 0 << QByteArrayList { items };
+        QTest::newRow("one row and three items") << QByteArray(row + "a--b--c--") << 0 << QByteArrayList { items };
+        QTest::newRow("last item without separator")
+            << QByteArray("1--2--3--4--5--6--7--8") << 0 << QByteArrayList { items };
+        QTest::newRow("no separator at all") << QByteArray("12345678") << 0 << QByteArrayList();
+        QTest::newRow("after five rows") << QByteArray(row + row) << 5 << QByteArrayList { items, items };
+        QTest::newRow("empty items") << QByteArray(16, '-') << 0 << QByteArrayList { "|||||||" };
+        QTest::newRow("odd hyphen runs") << QByteArray("a---b-----c--------x--") << 0
+                                         << QByteArrayList { "a|-b||-c||||x" };
+        QTest::newRow("lead bytes next to separators")
+            << QByteArray(hanzi + "--\xb0--x--" + hanzi + "\xb0--y--z--w--v--u--t--") << 0
+            << QByteArrayList { hanzi + "|\xb0--x|" + hanzi + "\xb0--y|z|w|v|u|t" };
+        QTest::newRow("zero byte ends the text")
+            << QByteArray(row + QByteArray(1, '\0') + row) << 0 << QByteArrayList { items };
+        QTest::newRow("bytes that are no GBK kept") << QByteArray("\xff\x80--\x80\x7f--3--4--5--6--7--8--") << 0
+                                                    << QByteArrayList { "\xff\x80|\x80\x7f|3|4|5|6|7|8" };
+        QTest::newRow("UTF-8 with a mark")
+            << QByteArray("\xEF\xBB\xBF" + QStringLiteral("账--2--3--4--5--6--7--8--").toUtf8()) << 0
+            << QByteArrayList { hanzi + "|2|3|4|5|6|7|8" };
+        QTest::newRow("UTF-16 LE with a mark")
+            << QByteArray("\xFF\xFE" + QByteArray(reinterpret_cast<const char*>(u"账--2--3--4--5--6--7--8--"), 48)) << 0
+            << QByteArrayList { hanzi + "|2|3|4|5|6|7|8" };
     }
     void importAppendsWholeRows()
     {
         QFETCH(QByteArray, file);
         QFETCH(int, existing);
-        QFETCH(int, added);
+        QFETCH(QByteArrayList, rows);
         QTemporaryDir dir;
         writeAll(dir.filePath("in.txt"), file);
         RecordTableModel model;
         addRows(model, existing);
         QList<Text> hidden;
         QVERIFY(ExchangeFile::importInto(dir.filePath("in.txt"), model, hidden, false));
-        QCOMPARE(model.recordRowCount(), existing + added);
-        for (int r = existing + 1; r <= existing + added; ++r) {
+        QCOMPARE(model.recordRowCount(), existing + rows.size());
+        for (int k = 0; k < rows.size(); ++k) {
+            const int r = existing + 1 + k;
             QCOMPARE(model.cellText(r, 1), QByteArray::number(r));
-            QCOMPARE(model.cellText(r, 2), QByteArray("1"));
-            QCOMPARE(model.cellText(r, 9), QByteArray("8"));
+            QByteArrayList cells;
+            for (int c = 2; c <= 9; ++c) {
+                cells.append(model.cellText(r, c));
+            }
+            QCOMPARE(cells.join('|'), rows.at(k));
             QCOMPARE(model.cellText(r, 10), RecordBook::buttonCaption());
         }
         if (existing > 0) {
@@ -193,109 +177,123 @@ private slots:
         RecordTableModel model;
         addRows(model, 2);
         QList<Text> hidden { "kept" };
-        QVERIFY(!ExchangeFile::importInto(dir.filePath("missing.txt"), model, hidden, true));
-        QVERIFY(!ExchangeFile::importInto(dir.path(), model, hidden, true)); // a folder
+        QString error;
+        QVERIFY(!ExchangeFile::importInto(dir.filePath("missing.txt"), model, hidden, true, &error));
+        QCOMPARE(error, QStringLiteral("导入失败：无法读取该文件"));
+        error.clear();
+        QVERIFY(!ExchangeFile::importInto(dir.path(), model, hidden, true, &error)); // a folder
+        QCOMPARE(error, QStringLiteral("导入失败：无法读取该文件"));
         QCOMPARE(model.recordRowCount(), 2);
         QCOMPARE(hidden, QList<Text> { "kept" });
     }
 
-    // Files larger than the importer's read size give exactly the rows of the whole text's split,
-    // whatever falls on the boundaries: separators, lead bytes, a row longer than a read.
-    void largeFilesImportAsTheirSplit_data()
+    // A sparse file of 16 GiB that starts like a file of rows: refused by its size, before a byte is
+    // read or a row added.
+    void hugeFileIsRefusedBySize()
     {
-        QTest::addColumn<quint32>("seed");
-        QTest::addColumn<bool>("withHugeItem");
-        QTest::newRow("seed 1") << 1u << false;
-        QTest::newRow("seed 2, huge item") << 2u << true;
-        QTest::newRow("seed 3") << 3u << false;
-    }
-    void largeFilesImportAsTheirSplit()
-    {
-        QFETCH(quint32, seed);
-        QFETCH(bool, withHugeItem);
-        QRandomGenerator random(seed);
-        const QList<QByteArray> pieces { "-", "--", "---", "a", "bc", "\xd5\xcb", "\x81-", "\xff", "x--y", " " };
-        QByteArray text;
-        while (text.size() < 3 * 1024 * 1024) {
-            text += pieces.at(random.bounded(pieces.size()));
-            if (withHugeItem && text.size() > 1500000 && text.size() < 1500100) {
-                text += QByteArray(1300000, 'h') + "--";
-            }
-        }
         QTemporaryDir dir;
-        writeAll(dir.filePath("big.txt"), text);
-        const QList<Text> items = ExchangeFormat::split(text);
-        const qsizetype rows = ExchangeFormat::wholeRows(items.size());
-        QVERIFY(rows > 1000);
-
+        const QString path = dir.filePath("huge.txt");
+        {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(QByteArray(256 * 1024, '-'));
+            QVERIFY(f.resize(qint64(16) << 30));
+        }
         RecordTableModel model;
         addRows(model, 1);
-        QList<Text> hidden;
-        QVERIFY(ExchangeFile::importInto(dir.filePath("big.txt"), model, hidden, true));
-        QCOMPARE(model.recordRowCount(), rows + 1);
-        QCOMPARE(hidden.size(), rows);
-        for (qsizetype k = 0; k < rows; ++k) {
-            const int r = static_cast<int>(k) + 2;
-            for (int c = 2; c <= 9; ++c) {
-                const Text expected = items.at(k * 8 + c - 2);
-                const Text actual = c == 4 ? hidden.at(k) : model.cellText(r, c);
-                if (actual != expected) {
-                    QFAIL(qPrintable(QStringLiteral("row %1 column %2 differs").arg(r).arg(c)));
-                }
-            }
-        }
+        QList<Text> hidden { "kept" };
+        QString error;
+        QVERIFY(!ExchangeFile::importInto(path, model, hidden, true, &error));
+        QCOMPARE(error, QStringLiteral("导入失败：文件太大（16384 MB，最大 256 MB）"));
+        QCOMPARE(model.recordRowCount(), 1);
+        QCOMPARE(hidden, QList<Text> { "kept" });
+
+        // One byte over the limit is refused too; the limit itself is read.
+        QVERIFY(QFile::resize(path, ExchangeFile::MaxImportBytes + 1));
+        QVERIFY(!ExchangeFile::importInto(path, model, hidden, false, &error));
+        QCOMPARE(error, QStringLiteral("导入失败：文件太大（257 MB，最大 256 MB）"));
     }
 
-    // Whatever row position a read boundary falls on, the rows come out as in the whole text: a
-    // padding from 0 to a row's length moves every boundary through all positions of the row.
-    void readBoundariesFallAnywhereInARow()
+    // 100 MB with no separator, then the rest of a row: one row whose first cell is the 100 MB.
+    void longItemWithoutSeparatorImports()
     {
         QTemporaryDir dir;
-        const QByteArray row = "\xd5\xcb-1234--a-b-cde--12345678--\x81-xyzw--abcdefgh--12-45678--abcdefgh--abcdef-h--";
-        QByteArray body;
-        while (body.size() < 1100000) {
-            body += row;
-        }
-        for (qsizetype padding = 0; padding < row.size(); ++padding) {
-            const QByteArray text = QByteArray(padding, 'p') + "--" + body;
-            writeAll(dir.filePath("rows.txt"), text);
-            const QList<Text> items = ExchangeFormat::split(text);
-            RecordTableModel model;
-            QList<Text> hidden;
-            QVERIFY(ExchangeFile::importInto(dir.filePath("rows.txt"), model, hidden, false));
-            QCOMPARE(model.recordRowCount(), ExchangeFormat::wholeRows(items.size()));
-            for (int r = 1; r <= model.recordRowCount(); ++r) {
-                for (int c = 2; c <= 9; ++c) {
-                    if (model.cellText(r, c) != items.at((r - 1) * 8 + c - 2)) {
-                        QFAIL(qPrintable(
-                            QStringLiteral("padding %1: row %2 column %3 differs").arg(padding).arg(r).arg(c)));
-                    }
-                }
-            }
-        }
+        const QString path = dir.filePath("long.txt");
+        const qsizetype size = 100 * 1000 * 1000;
+        writeAll(path, QByteArray(size, 'x') + "--2--3--4--5--6--7--8--");
+        RecordTableModel model;
+        QList<Text> hidden;
+        QVERIFY(ExchangeFile::importInto(path, model, hidden, false));
+        QCOMPARE(model.recordRowCount(), 1);
+        QCOMPARE(model.cellView(1, 2).size(), size);
+        QVERIFY(model.cellView(1, 2).startsWith("xxx") && model.cellView(1, 2).endsWith("xxx"));
+        QCOMPARE(model.cellText(1, 9), QByteArray("8"));
     }
 
-    // Cells without "--" and not ending in "-" come back byte for byte.
+    // A written file holds every password in the clear: only its owner may read it, also when it
+    // replaces a file that others could read.
+    void exportIsOwnerOnly()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("out.txt");
+        writeAll(path, "old--");
+        QVERIFY(
+            QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther | QFile::ReadGroup));
+        RecordTableModel model;
+        addRows(model, 1);
+        QVERIFY(ExchangeFile::exportTable(path, model));
+        // The "user" bits say what this process may do, not what the file allows: left out.
+        const QFile::Permissions user = QFile::ReadUser | QFile::WriteUser | QFile::ExeUser;
+        QCOMPARE(QFile::permissions(path) & ~user, QFile::ReadOwner | QFile::WriteOwner);
+        QCOMPARE(readAll(path).left(5), QByteArray("r1a--"));
+    }
+
+    // One cell among ordinary ones through a file and back: it comes back whole exactly when the
+    // check before the export lets it pass; otherwise the check names its row and column.
+    void roundTripThroughAFile_data()
+    {
+        QTest::addColumn<int>("column");
+        QTest::addColumn<QByteArray>("cell");
+        QTest::addColumn<bool>("carried");
+        QTest::newRow("long cell") << 4 << QByteArray(300, 'x') << true;
+        QTest::newRow("empty cell") << 6 << QByteArray() << true;
+        QTest::newRow("starts with a hyphen") << 2 << QByteArray("-starts with hyphen") << true;
+        QTest::newRow("Chinese") << 9 << QByteArray("\xc4\xe3\xba\xc3") << true;
+        QTest::newRow("second byte is a hyphen") << 8 << QByteArray("\xc4\xe3\xba\xc3\x81-") << true;
+        QTest::newRow("ends in a hyphen") << 4 << QByteArray("pass-") << false;
+        QTest::newRow("holds a separator") << 3 << QByteArray("pa--ss") << false;
+        QTest::newRow("holds a zero byte") << 5 << QByteArray("a\0b", 3) << false;
+        QTest::newRow("ends in a lone lead byte") << 9 << QByteArray("a\xb0") << false;
+    }
     void roundTripThroughAFile()
     {
+        QFETCH(int, column);
+        QFETCH(QByteArray, cell);
+        QFETCH(bool, carried);
         QTemporaryDir dir;
         RecordTableModel model;
         addRows(model, 3);
-        model.setCellText(2, 4, QByteArray(300, 'x'));
-        model.setCellText(2, 6, "");
-        model.setCellText(3, 2, "-starts with hyphen");
-        model.setCellText(3, 8, "\xc4\xe3\xba\xc3\x81\x2d"); // a double-byte character whose second byte is "-"
+        model.setCellText(2, column, cell);
+        int row = 0;
+        int lostColumn = 0;
+        QCOMPARE(ExchangeFile::findLostCell(model, &row, &lostColumn), !carried);
+        if (!carried) {
+            QCOMPARE(row, 2);
+            QCOMPARE(lostColumn, column);
+        }
+
         const QString path = dir.filePath("round.txt");
         QVERIFY(ExchangeFile::exportTable(path, model));
         RecordTableModel back;
         QList<Text> hidden;
         QVERIFY(ExchangeFile::importInto(path, back, hidden, false));
-        QCOMPARE(back.recordRowCount(), 3);
-        for (int r = 1; r <= 3; ++r) {
+        bool same = back.recordRowCount() == 3;
+        for (int r = 1; same && r <= 3; ++r) {
             for (int c = 1; c <= 10; ++c) {
-                QCOMPARE(back.cellText(r, c), model.cellText(r, c));
+                same = same && back.cellText(r, c) == model.cellText(r, c);
             }
         }
+        QCOMPARE(same, carried);
     }
 };
 

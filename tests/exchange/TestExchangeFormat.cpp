@@ -2,33 +2,11 @@
 #include "text/Gbk.h"
 
 #include <QRandomGenerator>
+#include <QStringEncoder>
 #include <QTest>
 
 namespace
 {
-    // The scan rule written the slow, obvious way: the oracle for the fast scanner.
-    QByteArrayList referenceSplit(QByteArray text)
-    {
-        const qsizetype zero = text.indexOf('\0');
-        if (zero >= 0)
-            text.truncate(zero);
-        QByteArrayList items;
-        qsizetype start = 0;
-        qsizetype i = 0;
-        while (text.size() - i >= 2) {
-            if (text[i] == '-' && text[i + 1] == '-') {
-                items.append(text.mid(start, i - start));
-                i += 2;
-                start = i;
-            } else {
-                i += static_cast<unsigned char>(text[i]) >= 128 ? 2 : 1;
-            }
-        }
-        if (start < text.size())
-            items.append(text.mid(start));
-        return items;
-    }
-
     QByteArrayList toByteArrayList(const QList<Text>& items)
     {
         return QByteArrayList(items.cbegin(), items.cend());
@@ -84,6 +62,7 @@ private slots:
         QTest::newRow("empty item between") << QByteArray("a----b--") << QByteArrayList { "a", "", "b" };
         QTest::newRow("four hyphens") << QByteArray("----") << QByteArrayList { "", "" };
         QTest::newRow("three hyphens") << QByteArray("---") << QByteArrayList { "", "-" };
+        QTest::newRow("five hyphens") << QByteArray("-----") << QByteArrayList { "", "", "-" };
         QTest::newRow("three hyphens inside") << QByteArray("a---b--") << QByteArrayList { "a", "-b" };
         QTest::newRow("trailing single hyphen") << QByteArray("a--b-") << QByteArrayList { "a", "b-" };
         QTest::newRow("hyphen after last separator") << QByteArray("a---") << QByteArrayList { "a", "-" };
@@ -96,77 +75,18 @@ private slots:
         QTest::newRow("high byte last") << QByteArray("a--\xb0") << QByteArrayList { "a", "\xb0" };
         QTest::newRow("zero byte in the middle") << QByteArray("ab--c\0d--e--", 12) << QByteArrayList { "ab", "c" };
         QTest::newRow("zero byte first") << QByteArray("\0a--", 4) << QByteArrayList();
-        // Long enough for the block-wise scan: a high byte ends a 16-byte block, hyphens open the next.
-        QTest::newRow("high byte at block end")
-            << QByteArray(QByteArray(15, 'a') + "\xb0--b--") << QByteArrayList { QByteArray(15, 'a') + "\xb0--b" };
-        QTest::newRow("separator across block end") << QByteArray(QByteArray(15, 'a') + "--" + QByteArray(20, 'b'))
-                                                    << QByteArrayList { QByteArray(15, 'a'), QByteArray(20, 'b') };
+        QTest::newRow("zero byte as a second byte")
+            << QByteArray("a--\xb0\0--b--", 10) << QByteArrayList { "a", "\xb0" };
     }
     void split()
     {
         QFETCH(QByteArray, text);
         QFETCH(QByteArrayList, items);
         QCOMPARE(toByteArrayList(ExchangeFormat::split(text)), items);
-        QCOMPARE(referenceSplit(text), items);
-    }
-
-    // Random byte soup rich in hyphens and high bytes, at every alignment, against the slow scan;
-    // the longer texts span several of the scanner's 64-byte blocks.
-    void splitMatchesReference_data()
-    {
-        QTest::addColumn<int>("rounds");
-        QTest::addColumn<int>("maxLength");
-        QTest::addColumn<int>("zeroOdds"); // one zero byte kept in this many drawn
-        QTest::newRow("short texts") << 3000 << 80 << 20;
-        QTest::newRow("texts of several blocks") << 600 << 700 << 400;
-    }
-    void splitMatchesReference()
-    {
-        QFETCH(int, rounds);
-        QFETCH(int, maxLength);
-        QFETCH(int, zeroOdds);
-        QRandomGenerator random(20240611);
-        const char alphabet[] = { 'a', '-', '-', '-', '\xb0', '\xa1', ' ', '\0' };
-        for (int round = 0; round < rounds; ++round) {
-            QByteArray text;
-            const int length = random.bounded(0, maxLength);
-            for (int i = 0; i < length; ++i) {
-                char c = alphabet[random.bounded(int(sizeof alphabet))];
-                if (c == '\0' && random.bounded(zeroOdds) != 0)
-                    c = 'b';
-                text.append(c);
-            }
-            const QByteArrayList expected = referenceSplit(text);
-            QCOMPARE(toByteArrayList(ExchangeFormat::split(text)), expected);
-            const QList<QByteArrayView> views = ExchangeFormat::splitViews(text);
-            QCOMPARE(views.size(), expected.size());
-            for (qsizetype i = 0; i < views.size(); ++i)
-                QCOMPARE(views.at(i).toByteArray(), expected.at(i));
-        }
-    }
-
-    // The scan carries a double-byte character's second byte and a separator's second hyphen from one
-    // 64-byte block into the next: long runs of both, moved through every position across block ends.
-    void splitAcrossBlocks_data()
-    {
-        QTest::addColumn<QByteArray>("run");
-        QTest::newRow("even run of high bytes") << QByteArray(QByteArray(70, '\xb0') + "--x--");
-        QTest::newRow("odd run of high bytes") << QByteArray(QByteArray(71, '\xb0') + "--x--");
-        QTest::newRow("even run of hyphens") << QByteArray(70, '-');
-        QTest::newRow("odd run of hyphens") << QByteArray(71, '-');
-        QTest::newRow("high byte and hyphen pairs") << QByteArray("\xb0-").repeated(40);
-        QTest::newRow("high byte and three hyphens") << QByteArray("\xb0---").repeated(30);
-        QTest::newRow("runs of both") << QByteArray(
-            QByteArray(65, '\xa1') + QByteArray(67, '-') + "a" + QByteArray(129, '\xff') + "---");
-    }
-    void splitAcrossBlocks()
-    {
-        QFETCH(QByteArray, run);
-        for (int offset = 0; offset <= 130; ++offset) {
-            const QByteArray text = QByteArray(offset, 'a') + run + "--tail";
-            if (toByteArrayList(ExchangeFormat::split(text)) != referenceSplit(text))
-                QFAIL(qPrintable(QStringLiteral("differs at offset %1").arg(offset)));
-        }
+        const QList<QByteArrayView> views = ExchangeFormat::splitViews(text);
+        QCOMPARE(views.size(), items.size());
+        for (qsizetype i = 0; i < views.size(); ++i)
+            QCOMPARE(views.at(i).toByteArray(), items.at(i));
     }
 
     void buildWritesEightItemsPerRow()
@@ -180,12 +100,42 @@ private slots:
         QVERIFY(ExchangeFormat::build(QVector<ExchangeFormat::Row>()).isEmpty());
     }
 
+    // Each cell between two others, written and split again: it comes back exactly when the check
+    // says it does, and its neighbours come back whole then.
+    void survivesRoundTrip_data()
+    {
+        QTest::addColumn<QByteArray>("cell");
+        QTest::addColumn<bool>("survives");
+        QTest::newRow("empty") << QByteArray() << true;
+        QTest::newRow("plain") << QByteArray("pass") << true;
+        QTest::newRow("Chinese") << Gbk::encode(QStringLiteral("密码")) << true;
+        QTest::newRow("starts with a hyphen") << QByteArray("-pass") << true;
+        QTest::newRow("single hyphens inside") << QByteArray("a-b-c") << true;
+        QTest::newRow("hyphen as a second byte at the end") << QByteArray("\x81-") << true;
+        QTest::newRow("second-byte hyphen before a hyphen") << QByteArray("\x81--x") << true;
+        QTest::newRow("ends in a hyphen") << QByteArray("pass-") << false;
+        QTest::newRow("just a hyphen") << QByteArray("-") << false;
+        QTest::newRow("separator inside") << QByteArray("pa--ss") << false;
+        QTest::newRow("three hyphens at the end") << QByteArray("\x81---") << false;
+        QTest::newRow("zero byte") << QByteArray("pa\0ss", 5) << false;
+        QTest::newRow("lone lead byte at the end") << QByteArray("ab\xb0") << false;
+    }
+    void survivesRoundTrip()
+    {
+        QFETCH(QByteArray, cell);
+        QFETCH(bool, survives);
+        QCOMPARE(ExchangeFormat::survivesRoundTrip(cell), survives);
+        const QList<Text> items
+            = ExchangeFormat::split(ExchangeFormat::build({ { "x", cell, "y", "", "", "", "", "" } }));
+        const bool cameBack = items.size() == 8 && items.at(0) == "x" && items.at(1) == cell && items.at(2) == "y";
+        QCOMPARE(cameBack, survives);
+    }
+
     void roundTrip_data()
     {
         QTest::addColumn<quint32>("seed");
         QTest::addColumn<int>("rows");
         QTest::newRow("one row") << 1u << 1;
-        QTest::newRow("a few rows") << 2u << 7;
         QTest::newRow("many rows") << 3u << 400;
     }
     void roundTrip()
@@ -195,38 +145,47 @@ private slots:
         QRandomGenerator random(seed);
         QVector<ExchangeFormat::Row> table(rows);
         for (ExchangeFormat::Row& row : table) {
-            for (Text& cell : row)
+            for (Text& cell : row) {
                 cell = randomCell(random);
+                QVERIFY(ExchangeFormat::survivesRoundTrip(cell));
+            }
         }
         table[0][1] = Gbk::encode(QStringLiteral("一个超过二十个字节的很长的账号名称"));
-        table[0][2] = "-starts-with-a-hyphen";
         table[0][3].clear();
 
-        const Text text = ExchangeFormat::build(table);
-        const QList<Text> items = ExchangeFormat::split(text);
+        const QList<Text> items = ExchangeFormat::split(ExchangeFormat::build(table));
         QCOMPARE(items.size(), qsizetype(rows) * ExchangeFormat::itemsPerRow);
-        QCOMPARE(ExchangeFormat::wholeRows(items.size()), rows);
         for (int i = 0; i < items.size(); ++i)
             QCOMPARE(items.at(i), table.at(i / 8).at(i % 8));
     }
 
-    void partialRowIsDropped_data()
+    // Files from other editors: a byte order mark says the encoding; all else is GBK as it is.
+    void toGbkText_data()
     {
-        QTest::addColumn<int>("extra");
-        for (int j = 0; j < ExchangeFormat::itemsPerRow; ++j)
-            QTest::addRow("%d extra", j) << j;
+        const QString chinese = QStringLiteral("账号--密码--");
+        const QByteArray gbk = Gbk::encode(chinese);
+        auto utf16 = [&chinese](QStringConverter::Encoding encoding) {
+            QStringEncoder encode(encoding, QStringConverter::Flag::WriteBom);
+            return QByteArray(encode(chinese));
+        };
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QByteArray>("text");
+        QTest::newRow("GBK") << gbk << gbk;
+        QTest::newRow("empty") << QByteArray() << QByteArray();
+        QTest::newRow("UTF-8 with a mark") << QByteArray("\xEF\xBB\xBF" + chinese.toUtf8()) << gbk;
+        QTest::newRow("UTF-8 mark alone") << QByteArray("\xEF\xBB\xBF") << QByteArray();
+        QTest::newRow("UTF-16 LE") << utf16(QStringConverter::Utf16LE) << gbk;
+        QTest::newRow("UTF-16 BE") << utf16(QStringConverter::Utf16BE) << gbk;
+        QTest::newRow("UTF-16 beyond GBK") << utf16(QStringConverter::Utf16LE).append("=\xd8\x00\xde", 4) // U+1F600
+                                           << QByteArray(gbk + "\x94\x39\xfc\x36");
+        QTest::newRow("UTF-8 without a mark is bytes") << chinese.toUtf8() << chinese.toUtf8();
+        QTest::newRow("bytes that are no GBK kept") << QByteArray("\xff\x80--\x81") << QByteArray("\xff\x80--\x81");
     }
-    void partialRowIsDropped()
+    void toGbkText()
     {
-        QFETCH(int, extra);
-        Text text = ExchangeFormat::build({ ExchangeFormat::Row { "a", "b", "c", "d", "e", "f", "g", "h" },
-            ExchangeFormat::Row { "1", "2", "3", "4", "5", "6", "7", "8" } });
-        for (int j = 0; j < extra; ++j)
-            text.append("x--");
-        const QList<Text> items = ExchangeFormat::split(text);
-        QCOMPARE(items.size(), 16 + extra);
-        QCOMPARE(ExchangeFormat::wholeRows(items.size()), 2);
-        QCOMPARE(ExchangeFormat::wholeRows(7), 0);
+        QFETCH(QByteArray, file);
+        QFETCH(QByteArray, text);
+        QCOMPARE(ExchangeFormat::toGbkText(file), text);
     }
 };
 
