@@ -1,15 +1,13 @@
 #include "app/AppState.h"
-#include "app/ProcessHardening.h"
 #include "app/ProductionServices.h"
-#include "app/StartupHeap.h"
 #include "app/WindowManager.h"
+#include "files/Platform.h"
 
 #include <QApplication>
 
 int main(int argc, char** argv)
 {
-    ProcessHardening::apply();
-    StartupHeap::reserve();
+    Platform::hardenProcess();
     QApplication app(argc, argv);
     // The program ends when its last window is destroyed; a hidden window still counts.
     QApplication::setQuitOnLastWindowClosed(false);

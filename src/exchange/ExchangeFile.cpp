@@ -43,7 +43,7 @@ bool ExchangeFile::exportTable(const QString& path, const RecordTableModel& tabl
     // Rows are written a block at a time straight from the cells in place: the whole text is never
     // held. The file is still replaced only once every block is written.
     AtomicFile file(path);
-    bool ok = file.open(false);
+    bool ok = file.open();
     const int rows = table.recordRowCount();
     Text block(kExportBlockBytes + kCopyStep, Qt::Uninitialized);
     char* const start = block.data();

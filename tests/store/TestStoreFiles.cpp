@@ -1,5 +1,6 @@
 #include "store/RecordStore.h"
 #include "store/StoreFiles.h"
+#include "store/StoreFormat.h"
 #include "text/Gbk.h"
 
 #include "support/Bytes.h"
@@ -104,46 +105,112 @@ private slots:
         QFETCH(QString, fileName);
         QTemporaryDir dir;
         RecordStore store;
-        QVector<FieldDescription> fields(8);
         const QByteArray password("login password");
 
-        StoreFiles::ensurePersonalStore(store, dir.path(), account, fields, password);
-        QVERIFY(!store.hasCurrentStore());
+        PersonalStore session;
+        QCOMPARE(session.prepare(dir.path(), account, password), StoreError::None);
+        QVERIFY(session.isPrepared());
+        QCOMPARE(session.path(), dir.filePath(fileName));
         QCOMPARE(StoreFiles::personalStorePath(dir.path(), account), dir.filePath(fileName));
         QCOMPARE(entries(dir.path()), QStringList { fileName });
 
-        QVERIFY(!StoreFiles::openPersonalStore(store, dir.path(), account, QByteArray()));
-        QVERIFY(!StoreFiles::openPersonalStore(store, dir.path(), account, account + "pelvoru"));
-        QVERIFY(StoreFiles::openPersonalStore(store, dir.path(), account, password));
-        const QList<Text> expected { gbk("账号类别"), gbk("账号"), gbk("密码"), gbk("绑定手机号"), gbk("绑定邮箱"),
-            gbk("防沉迷身份证"), gbk("防沉迷姓名"), gbk("网址") };
-        QCOMPARE(store.fields().size(), expected.size());
-        for (int i = 0; i < expected.size(); ++i) {
-            QCOMPARE(store.fields().at(i).name, expected.at(i));
+        // Made with its password at once: nothing else opens it.
+        const QString path = session.path();
+        QVERIFY(!store.openStore(path, QByteArray()));
+        QVERIFY(!store.openStore(path, account + "pelvoru"));
+        QVERIFY(store.openStore(path, password));
+        QCOMPARE(store.fields().size(), StoreFiles::RecordFieldCount);
+        for (int i = 0; i < StoreFiles::RecordFieldCount; ++i) {
+            QCOMPARE(store.fields().at(i).name, StoreFiles::recordFieldName(i));
             QCOMPARE(store.fields().at(i).maxLength, 1024);
-            QCOMPARE(fields.at(i).name, expected.at(i));
         }
-        QVERIFY(store.addBlankRecord());
-        QVERIFY(store.writeField(gbk("网址"), Text(1024, 'w')));
+        QCOMPARE(store.recordCount(), 0);
         store.closeStore();
 
-        // An existing store is neither re-created nor emptied.
-        StoreFiles::ensurePersonalStore(store, dir.path(), account, fields, "another password");
-        QVERIFY(StoreFiles::openPersonalStore(store, dir.path(), account, password));
+        const Text address(1024, 'w');
+        QCOMPARE(session.save(
+                     1, 1024, [&](int, PersonalStore::Values& values) { values[7] = address; }, false),
+            StoreError::None);
+        QVERIFY(store.openStore(path, password));
         QCOMPARE(store.recordCount(), 1);
-        QCOMPARE(store.readField(8), Text(1024, 'w'));
+        QCOMPARE(store.readField(8), address);
+        store.closeStore();
+
+        // An existing store is neither re-created nor emptied; another password does not open it.
+        PersonalStore other;
+        QCOMPARE(other.prepare(dir.path(), account, "another password"), StoreError::WrongPassword);
+        QVERIFY(store.openStore(path, password));
+        QCOMPARE(store.recordCount(), 1);
+    }
+
+    // The key is derived once per session: saves keep the salt and cost and draw a fresh nonce.
+    void sessionKeepsSaltAndDrawsNonces()
+    {
+        QTemporaryDir dir;
+        PersonalStore session;
+        QCOMPARE(session.prepare(dir.path(), "abc", "pw"), StoreError::None);
+        const QByteArray made = readBytes(session.path());
+        // Keys made from now on would cost more: a save under the session key does not.
+        RecordStore::setKdfCost(crypto_pwhash_OPSLIMIT_MIN + 1, crypto_pwhash_MEMLIMIT_MIN * 2);
+        const auto one = [](int, PersonalStore::Values& values) { values[0] = "x"; };
+        QCOMPARE(session.save(1, 1, one, false), StoreError::None);
+        const QByteArray first = readBytes(session.path());
+        QCOMPARE(session.save(1, 1, one, false), StoreError::None);
+        const QByteArray second = readBytes(session.path());
+        RecordStore::setKdfCost(crypto_pwhash_OPSLIMIT_MIN, crypto_pwhash_MEMLIMIT_MIN);
+        for (const QByteArray& file : { first, second }) {
+            QCOMPARE(file.first(StoreFormat::kNonceOffset), made.first(StoreFormat::kNonceOffset));
+        }
+        QVERIFY(first.mid(StoreFormat::kNonceOffset, 24) != made.mid(StoreFormat::kNonceOffset, 24));
+        QVERIFY(first.mid(StoreFormat::kNonceOffset, 24) != second.mid(StoreFormat::kNonceOffset, 24));
+        QCOMPARE(RecordStore::inspect(second, "pw"), StoreError::None);
+
+        // Wiped at sign-out: nothing more is written under it.
+        session.clear();
+        QVERIFY(!session.isPrepared());
+    }
+
+    // Two copies signed in as the same user: a save never silently replaces what the other wrote.
+    void lostUpdateIsRefused()
+    {
+        QTemporaryDir dir;
+        PersonalStore first;
+        PersonalStore second;
+        QCOMPARE(first.prepare(dir.path(), "abc", "pw"), StoreError::None);
+        QCOMPARE(second.prepare(dir.path(), "abc", "pw"), StoreError::None);
+        int count = -1;
+        const auto begin = [&count](int n) { count = n; };
+        const auto visit = [](const PersonalStore::Values&) {};
+        QCOMPARE(first.load(begin, visit), StoreError::None);
+        QCOMPARE(second.load(begin, visit), StoreError::None);
+        const auto row = [](Text text) {
+            return [text](int, PersonalStore::Values& values) { values[1] = text; };
+        };
+        QCOMPARE(second.save(1, 2, row("B"), false), StoreError::None);
+        const QByteArray written = readBytes(first.path());
+        QCOMPARE(first.save(1, 2, row("A"), false), StoreError::Changed);
+        QCOMPARE(readBytes(first.path()), written);
+        // Told to, it overwrites; the other copy then hears of the change in turn.
+        QCOMPARE(first.save(1, 2, row("A"), true), StoreError::None);
+        QCOMPARE(second.save(1, 2, row("B"), false), StoreError::Changed);
+        // A load brings a copy up to date again.
+        QList<Text> seen;
+        QCOMPARE(second.load(begin, [&seen](const PersonalStore::Values& values) { seen << values[1].toByteArray(); }),
+            StoreError::None);
+        QCOMPARE(seen, QList<Text>({ "A" }));
+        QCOMPARE(second.save(1, 2, row("B"), false), StoreError::None);
     }
 
     void personalStoreForUnusableName()
     {
         QTemporaryDir dir;
-        RecordStore store;
-        QVector<FieldDescription> fields(8);
-        StoreFiles::ensurePersonalStore(store, dir.path(), "a/b", fields, "pw");
-        QVERIFY(!store.hasCurrentStore());
+        PersonalStore session;
+        QVERIFY(session.prepare(dir.path(), "a/b", "pw") != StoreError::None);
         QVERIFY(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
-        QVERIFY(!StoreFiles::openPersonalStore(store, dir.path(), "a/b", "pw"));
-        QCOMPARE(store.lastError(), StoreError::Missing);
+        int visited = 0;
+        QCOMPARE(session.load([&visited](int) { ++visited; }, [&visited](const PersonalStore::Values&) { ++visited; }),
+            StoreError::Missing);
+        QCOMPARE(visited, 0);
     }
 };
 

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "files/ReplacedFile.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -28,7 +27,6 @@ public:
     }
     ~ReadOnlyFolder()
     {
-        ReplacedFile::waitForLetGo(); // a file still held keeps the mount busy
         if (m_mounted) {
             ::umount(m_dir.constData());
         } else {
@@ -54,7 +52,6 @@ public:
     }
     ~SmallDisk()
     {
-        ReplacedFile::waitForLetGo(); // a file still held keeps the mount busy
         if (m_ok) {
             ::umount(m_dir.constData());
         }
