@@ -9,7 +9,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QRandomGenerator>
 #include <QTest>
+
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <sodium.h>
 
@@ -199,6 +204,68 @@ private slots:
             StoreError::None);
         QCOMPARE(seen, QList<Text>({ "A" }));
         QCOMPARE(second.save(1, 2, row("B"), false), StoreError::None);
+    }
+
+    // A copy killed at any moment of a store's creation or save leaves the old store or the new one,
+    // never neither and never a mix.
+    void killedWriterLeavesOldOrNew_data()
+    {
+        QTest::addColumn<bool>("creation");
+        QTest::newRow("creation") << true;
+        QTest::newRow("save") << false;
+    }
+    void killedWriterLeavesOldOrNew()
+    {
+        QFETCH(bool, creation);
+        QTemporaryDir dir;
+        const QByteArray password("pw");
+        constexpr int newRows = 3000;
+        const auto newRecords = [](int, PersonalStore::Values& values) { values[1] = "new"; };
+        QRandomGenerator random(creation ? 11 : 12);
+        int sawOld = 0;
+        int sawNew = 0;
+        for (int round = 0; round < 30; ++round) {
+            const Text account = Text("k") + Text::number(round);
+            const QString path = StoreFiles::personalStorePath(dir.path(), account);
+            if (!creation) {
+                PersonalStore first;
+                QCOMPARE(first.prepare(dir.path(), account, password), StoreError::None);
+                QCOMPARE(first.save(1, 3, [](int, PersonalStore::Values& values) { values[1] = "old"; }, false),
+                    StoreError::None);
+            }
+            const pid_t child = ::fork();
+            if (child == 0) {
+                PersonalStore session;
+                const bool ok = session.prepare(dir.path(), account, password) == StoreError::None
+                    && (creation || session.save(newRows, 3 * newRows, newRecords, true) == StoreError::None);
+                ::_exit(ok ? 0 : 1);
+            }
+            QTest::qSleep(random.bounded(creation ? 60 : 80));
+            ::kill(child, SIGKILL);
+            int status = 0;
+            QCOMPARE(::waitpid(child, &status, 0), child);
+            QVERIFY(!WIFEXITED(status) || WEXITSTATUS(status) == 0);
+
+            if (creation && !QFile::exists(path)) {
+                ++sawOld; // not made yet: the next sign-in makes it
+                continue;
+            }
+            StoreContents contents;
+            QCOMPARE(StoreFormat::decode(readBytes(path), password, contents), StoreError::None);
+            const int expectNew = creation ? 0 : newRows;
+            if (contents.records.size() == expectNew && (creation || contents.records.first().values.at(1) == "new")) {
+                ++sawNew;
+            } else {
+                QCOMPARE(contents.records.size(), 1);
+                QCOMPARE(contents.records.first().values.at(1), Text("old"));
+                ++sawOld;
+            }
+            // The next session opens it, whatever the kill left beside it: a lock file without an owner
+            // once it is a few seconds old.
+            PersonalStore next;
+            QTRY_COMPARE_WITH_TIMEOUT(next.prepare(dir.path(), account, password), StoreError::None, 10000);
+        }
+        qInfo("old %d, new %d", sawOld, sawNew);
     }
 
     void personalStoreForUnusableName()
