@@ -174,9 +174,8 @@ bool RecordBook::loadRecordBook(
             hiddenPasswords.reserve(hiddenPasswords.size() + count);
         }
     };
-    const auto visit = [&table, hidden](const PersonalStore::Values& values) {
-        appendRecordViews(table, values, hidden);
-    };
+    const auto visit
+        = [&table, hidden](const PersonalStore::Values& values) { appendRecordViews(table, values, hidden); };
     const StoreError result = store.load(begin, visit);
     if (result == StoreError::None || result == StoreError::Missing) {
         table.flushDeferred();

@@ -19,8 +19,7 @@ namespace
     void removeStaleTemporaries(const QFileInfo& target)
     {
         const QRegularExpression pattern(temporaryPattern(target.fileName()));
-        const QDateTime staleBefore
-            = QDateTime::currentDateTime().addSecs(-AtomicFile::kStaleTemporarySeconds);
+        const QDateTime staleBefore = QDateTime::currentDateTime().addSecs(-AtomicFile::kStaleTemporarySeconds);
         const QDir dir = target.absoluteDir();
         for (const QFileInfo& entry : dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::System)) {
             if (!entry.isSymLink() && pattern.match(entry.fileName()).hasMatch()

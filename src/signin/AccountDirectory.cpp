@@ -38,7 +38,8 @@ QByteArray AccountDirectory::makeVerifier(const QByteArray& password)
 bool AccountDirectory::withinCostCaps(const Text& verifier)
 {
     // "$argon2id$v=19$m=<KiB>,t=<passes>,p=<lanes>$...": read before libsodium spends anything on it.
-    static const QRegularExpression costs(QStringLiteral("^\\$argon2id\\$v=19\\$m=([0-9]{1,10}),t=([0-9]{1,10}),p=1\\$"));
+    static const QRegularExpression costs(
+        QStringLiteral("^\\$argon2id\\$v=19\\$m=([0-9]{1,10}),t=([0-9]{1,10}),p=1\\$"));
     const QRegularExpressionMatch match = costs.match(QString::fromLatin1(verifier));
     return match.hasMatch() && match.captured(2).toULongLong() <= StoreFormat::kMaxOpsLimit
         && match.captured(1).toULongLong() * 1024 <= StoreFormat::kMaxMemLimit;

@@ -145,8 +145,8 @@ StoreError PersonalStore::keyFor(QByteArrayView file)
         return StoreError::None;
     }
     StoreFormat::Key key;
-    const StoreError error = StoreFormat::keyOf(
-        file, QByteArrayView(m_password.chars(), qsizetype(m_password.size())), key);
+    const StoreError error
+        = StoreFormat::keyOf(file, QByteArrayView(m_password.chars(), qsizetype(m_password.size())), key);
     if (error == StoreError::None) {
         m_key = std::move(key);
         if (m_version.isEmpty()) {
@@ -228,8 +228,8 @@ StoreError PersonalStore::save(
         const StoreError error = RecordStore::readFile(m_path, file);
         const StoreError keyError = error == StoreError::Missing
             ? (StoreFormat::makeKey(QByteArrayView(m_password.chars(), qsizetype(m_password.size())), m_key)
-                      ? StoreError::None
-                      : StoreError::WriteFailed)
+                    ? StoreError::None
+                    : StoreError::WriteFailed)
             : error != StoreError::None ? error
                                         : keyFor(file);
         if (keyError != StoreError::None) {

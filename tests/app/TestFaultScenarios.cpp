@@ -269,7 +269,8 @@ private slots:
         QCOMPARE(env.fakes.notices.size(), 2);
         QCOMPARE(env.fakes.notices.last().heading, QStringLiteral("提示"));
         QCOMPARE(env.fakes.notices.last().body, kChangedQuestion);
-        QCOMPARE(env.fakes.notices.last().buttons, (QStringList { QStringLiteral("继续保存"), QStringLiteral("取消保存") }));
+        QCOMPARE(
+            env.fakes.notices.last().buttons, (QStringList { QStringLiteral("继续保存"), QStringLiteral("取消保存") }));
         QCOMPARE(readBytes(env.path("abcdata.edb")), theirs);
 
         // Asked again, the user goes on: the table replaces the store.

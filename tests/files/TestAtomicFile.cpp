@@ -42,8 +42,7 @@ private slots:
         QTest::newRow("folder gone before the rename") << "folder gone" << AtomicFile::Error::WriteFailed;
         QTest::newRow("rename refused") << "target is a folder" << AtomicFile::Error::WriteFailed;
         QTest::newRow("target is a symbolic link") << "symbolic link" << AtomicFile::Error::SymbolicLink;
-        QTest::newRow("symbolic link planted before the rename")
-            << "link planted" << AtomicFile::Error::SymbolicLink;
+        QTest::newRow("symbolic link planted before the rename") << "link planted" << AtomicFile::Error::SymbolicLink;
     }
     void refusedWriteKeepsOldFile()
     {

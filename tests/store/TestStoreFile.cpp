@@ -4,9 +4,9 @@
 #include "support/FaultyDisk.h"
 #include "support/StoreFixtures.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
-#include <QDateTime>
 #include <QLockFile>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -182,36 +182,28 @@ private slots:
         QTest::addColumn<StoreError>("error");
         const QByteArray pw("secret");
         const QByteArray none;
-        QTest::newRow("wrong password") << pw << QByteArray("Secret") << Damage::None
-                                        << StoreError::WrongPassword;
+        QTest::newRow("wrong password") << pw << QByteArray("Secret") << Damage::None << StoreError::WrongPassword;
         QTest::newRow("flipped body byte") << pw << pw << Damage::FlipBodyByte << StoreError::Damaged;
         QTest::newRow("flipped salt byte") << pw << pw << Damage::FlipSaltByte << StoreError::Damaged;
-        QTest::newRow("flipped key check")
-            << pw << pw << Damage::FlipCheckByte << StoreError::Damaged;
+        QTest::newRow("flipped key check") << pw << pw << Damage::FlipCheckByte << StoreError::Damaged;
         QTest::newRow("flipped magic") << pw << pw << Damage::FlipMagic << StoreError::Damaged;
         QTest::newRow("cut at the end") << pw << pw << Damage::CutTail << StoreError::Damaged;
-        QTest::newRow("cut inside the header")
-            << pw << pw << Damage::CutIntoHeader << StoreError::Damaged;
+        QTest::newRow("cut inside the header") << pw << pw << Damage::CutIntoHeader << StoreError::Damaged;
         QTest::newRow("empty file") << pw << pw << Damage::Empty << StoreError::Damaged;
         QTest::newRow("byte appended") << pw << pw << Damage::AppendByte << StoreError::Damaged;
         QTest::newRow("next version") << pw << pw << Damage::NextVersion << StoreError::UnsupportedVersion;
         QTest::newRow("huge opslimit") << pw << pw << Damage::HugeOpsLimit << StoreError::UnsupportedVersion;
         QTest::newRow("huge memlimit") << pw << pw << Damage::HugeMemLimit << StoreError::UnsupportedVersion;
-        QTest::newRow("opslimit below minimum")
-            << pw << pw << Damage::ZeroOpsLimit << StoreError::UnsupportedVersion;
+        QTest::newRow("opslimit below minimum") << pw << pw << Damage::ZeroOpsLimit << StoreError::UnsupportedVersion;
         QTest::newRow("unknown flag") << pw << pw << Damage::UnknownFlag << StoreError::UnsupportedVersion;
         // Without its flag the header's KDF fields no longer fit a store without password.
-        QTest::newRow("password flag cleared")
-            << pw << none << Damage::ClearPasswordFlag << StoreError::Damaged;
+        QTest::newRow("password flag cleared") << pw << none << Damage::ClearPasswordFlag << StoreError::Damaged;
         // A key check that fits its header but not the key is what a wrong password looks like.
-        QTest::newRow("forged key check")
-            << pw << pw << Damage::ForgedKeyCheck << StoreError::WrongPassword;
+        QTest::newRow("forged key check") << pw << pw << Damage::ForgedKeyCheck << StoreError::WrongPassword;
         // The key check proves the key: a body the seal refuses is damaged.
         QTest::newRow("forged body") << pw << pw << Damage::ForgedBody << StoreError::Damaged;
-        QTest::newRow("forged body, no password")
-            << none << none << Damage::ForgedBody << StoreError::Damaged;
-        QTest::newRow("flipped body byte, no password")
-            << none << none << Damage::FlipBodyByte << StoreError::Damaged;
+        QTest::newRow("forged body, no password") << none << none << Damage::ForgedBody << StoreError::Damaged;
+        QTest::newRow("flipped body byte, no password") << none << none << Damage::FlipBodyByte << StoreError::Damaged;
     }
     void hostileFile()
     {
@@ -524,7 +516,8 @@ private slots:
         if (ageSeconds > 0) {
             QFile aged(lockFile);
             QVERIFY(aged.open(QIODevice::ReadWrite));
-            QVERIFY(aged.setFileTime(QDateTime::currentDateTime().addSecs(-ageSeconds), QFileDevice::FileModificationTime));
+            QVERIFY(
+                aged.setFileTime(QDateTime::currentDateTime().addSecs(-ageSeconds), QFileDevice::FileModificationTime));
         }
 
         RecordStore store;

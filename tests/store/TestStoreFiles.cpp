@@ -8,8 +8,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryDir>
 #include <QRandomGenerator>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <csignal>
@@ -188,9 +188,7 @@ private slots:
         const auto visit = [](const PersonalStore::Values&) {};
         QCOMPARE(first.load(begin, visit), StoreError::None);
         QCOMPARE(second.load(begin, visit), StoreError::None);
-        const auto row = [](Text text) {
-            return [text](int, PersonalStore::Values& values) { values[1] = text; };
-        };
+        const auto row = [](Text text) { return [text](int, PersonalStore::Values& values) { values[1] = text; }; };
         QCOMPARE(second.save(1, 2, row("B"), false), StoreError::None);
         const QByteArray written = readBytes(first.path());
         QCOMPARE(first.save(1, 2, row("A"), false), StoreError::Changed);
@@ -230,7 +228,8 @@ private slots:
             if (!creation) {
                 PersonalStore first;
                 QCOMPARE(first.prepare(dir.path(), account, password), StoreError::None);
-                QCOMPARE(first.save(1, 3, [](int, PersonalStore::Values& values) { values[1] = "old"; }, false),
+                QCOMPARE(first.save(
+                             1, 3, [](int, PersonalStore::Values& values) { values[1] = "old"; }, false),
                     StoreError::None);
             }
             const pid_t child = ::fork();
