@@ -7,7 +7,6 @@
 // apart and taken out of the commands' times. They swing by tens of milliseconds, so save and load are
 // measured once more at the cheapest derivation, where the verdicts are given.
 #include "app/AppState.h"
-#include "app/StartupHeap.h"
 #include "app/WindowManager.h"
 #include "book/RecordBook.h"
 #include "book/RecordBookWindow.h"
@@ -372,7 +371,6 @@ namespace
 int main(int argc, char** argv)
 {
     // The commands run in a heap set up as main() sets it up.
-    StartupHeap::reserve();
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     const QStringList args = QCoreApplication::arguments();

@@ -3,7 +3,6 @@
 // Either prints "idle" from a zero-timer once its window is shown, then quits.
 #include "app/AppState.h"
 #include "app/ProcessHardening.h"
-#include "app/StartupHeap.h"
 #include "app/WindowManager.h"
 #include "text/RunDirectory.h"
 
@@ -20,7 +19,6 @@ int main(int argc, char** argv)
     if (login) {
         // What main() does before the application object.
         ProcessHardening::apply();
-        StartupHeap::reserve();
     }
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
