@@ -2,10 +2,9 @@
 // 100,000 rows in the real windows (offscreen), each against a baseline measured in the same run.
 // Prints one tab-separated line per figure: figure, median, baseline, baseline median, ratio, goal, verdict.
 //
-// Key derivations run at production cost. Save opens the store and seals it again (two derivations),
-// load opens it (one): those constants, measured as the same commands on an empty book, are reported
-// apart and taken out of the commands' times. They swing by tens of milliseconds, so save and load are
-// measured once more at the cheapest derivation, where the verdicts are given.
+// Key derivations run at production cost; after sign-in save and load run none. The same commands on an
+// empty book (file write and sync, read) are reported apart and taken out of the commands' times; save and
+// load are measured once more at the cheapest derivation, where the verdicts are given.
 #include "app/AppState.h"
 #include "app/WindowManager.h"
 #include "book/RecordBook.h"
@@ -483,9 +482,9 @@ int main(int argc, char** argv)
         };
         uncertainty[QStringLiteral("save (less empty save)")] = halfSpread(saves);
         uncertainty[QStringLiteral("load (less empty load)")] = halfSpread(loads);
-        printRow(QStringLiteral("save, empty book (constant: 2 KDF, file writes)"), ms(saveConstant),
+        printRow(QStringLiteral("save, empty book (constant: file write and sync)"), ms(saveConstant),
             QStringLiteral("-"), QStringLiteral("-"), QStringLiteral("-"), QStringLiteral("-"), QStringLiteral("info"));
-        printRow(QStringLiteral("load, empty book (constant: 1 KDF, file read)"), ms(loadConstant), QStringLiteral("-"),
+        printRow(QStringLiteral("load, empty book (constant: file read)"), ms(loadConstant), QStringLiteral("-"),
             QStringLiteral("-"), QStringLiteral("-"), QStringLiteral("-"), QStringLiteral("info"));
     }
 

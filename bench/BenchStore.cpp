@@ -23,6 +23,7 @@
 #include <functional>
 #include <vector>
 
+#include <malloc.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -109,6 +110,14 @@ namespace
         }
         const pid_t child = ::fork();
         if (child == 0) {
+            // Freed heap goes back to the system, so that what the action uses shows as new pages; the
+            // high-water mark then starts again at what is resident now.
+            ::malloc_trim(0);
+            QFile clear(QStringLiteral("/proc/self/clear_refs"));
+            if (!clear.open(QIODevice::WriteOnly) || clear.write("5") != 1) {
+                die("clear_refs");
+            }
+            clear.close();
             const qint64 before = hwm();
             action();
             const qint64 growth = hwm() - before;
