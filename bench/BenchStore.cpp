@@ -79,11 +79,11 @@ namespace
         std::exit(1);
     }
 
-    void print(const char* figure, double value, const char* baseline, double base, double ratio, const char* goal,
-        bool pass)
+    void print(
+        const char* figure, double value, const char* baseline, double base, double ratio, const char* goal, bool pass)
     {
-        std::printf("%s\t%.1f\t%s\t%.1f\t%.2f\t%s\t%s\n", figure, value, baseline, base, ratio, goal,
-            pass ? "pass" : "FAIL");
+        std::printf(
+            "%s\t%.1f\t%s\t%.1f\t%.2f\t%s\t%s\n", figure, value, baseline, base, ratio, goal, pass ? "pass" : "FAIL");
     }
 
     const auto valuesOf = [](int i, PersonalStore::Values& values) { values = g_rows[std::size_t(i)]; };
@@ -190,8 +190,8 @@ int main(int argc, char** argv)
     });
     std::printf("figure\tms or KiB\tbaseline\tbaseline value\tratio\tgoal\tverdict\n");
     std::printf("rows' text bytes\t%lld\t-\t-\t-\t-\t-\n", static_cast<long long>(g_textBytes));
-    print("save after sign-in, 100,000 rows (ms)", save, "encrypt + write + fsync", encryptWrite,
-        save / encryptWrite, "<= 2", save <= 2 * encryptWrite);
+    print("save after sign-in, 100,000 rows (ms)", save, "encrypt + write + fsync", encryptWrite, save / encryptWrite,
+        "<= 2", save <= 2 * encryptWrite);
     print("load after sign-in, 100,000 rows (ms)", load, "read + decrypt", decryptRead, load / decryptRead, "<= 2",
         load <= 2 * decryptRead);
 
