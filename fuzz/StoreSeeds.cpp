@@ -54,7 +54,8 @@ int main(int argc, char** argv)
 
     QByteArray plain;
     QByteArray sealed;
-    if (!StoreFormat::encode(contents, QByteArrayView(), plain) || !StoreFormat::encode(contents, FuzzChecks::storePassword, sealed))
+    if (!StoreFormat::encode(contents, QByteArrayView(), plain)
+        || !StoreFormat::encode(contents, FuzzChecks::storePassword, sealed))
         return 1;
     // The clear body of a store without password, for the body decoder behind the seal.
     StoreFormat::Key key;
