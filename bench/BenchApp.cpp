@@ -348,11 +348,12 @@ namespace
             cheapSave[n] = median(saves);
             cheapLoad[n] = median(loads);
             const QString base = QStringLiteral("model appendRows, %L1 rows").arg(n);
-            const int goal = n == kLargest ? 3 : 0;
+            // The store's own goals (against one seal and one write, or one read and one open) are bench_store's;
+            // here the whole command is shown against filling the model alone, for information.
             printRatio(QStringLiteral("save at cheapest KDF (less empty save), %L1 rows").arg(n), cheapSave[n], base,
-                baselines[n], goal);
+                baselines[n], 0);
             printRatio(QStringLiteral("load at cheapest KDF (less empty load), %L1 rows").arg(n), cheapLoad[n], base,
-                baselines[n], goal);
+                baselines[n], 0);
         }
         for (const auto& [command, figures] : { std::pair { QStringLiteral("save at cheapest KDF"), cheapSave },
                  std::pair { QStringLiteral("load at cheapest KDF"), cheapLoad } }) {
