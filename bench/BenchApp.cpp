@@ -2,12 +2,10 @@
 // 100,000 rows in the real windows (offscreen), each against a baseline measured in the same run.
 // Prints one tab-separated line per figure: figure, median, baseline, baseline median, ratio, goal, verdict.
 //
-// Key derivations run at production cost. Save opens the store and seals it again (two derivations),
-// load opens it (one): those constants, measured as the same commands on an empty book, are reported
-// apart and taken out of the commands' times. They swing by tens of milliseconds, so save and load are
-// measured once more at the cheapest derivation, where the verdicts are given.
+// Key derivations run at production cost; after sign-in save and load run none. The same commands on an
+// empty book (file write and sync, read) are reported apart and taken out of the commands' times; save and
+// load are measured once more at the cheapest derivation, where the verdicts are given.
 #include "app/AppState.h"
-#include "app/StartupHeap.h"
 #include "app/WindowManager.h"
 #include "book/RecordBook.h"
 #include "book/RecordBookWindow.h"
@@ -350,11 +348,12 @@ namespace
             cheapSave[n] = median(saves);
             cheapLoad[n] = median(loads);
             const QString base = QStringLiteral("model appendRows, %L1 rows").arg(n);
-            const int goal = n == kLargest ? 3 : 0;
+            // The store's own goals (against one seal and one write, or one read and one open) are bench_store's;
+            // here the whole command is shown against filling the model alone, for information.
             printRatio(QStringLiteral("save at cheapest KDF (less empty save), %L1 rows").arg(n), cheapSave[n], base,
-                baselines[n], goal);
+                baselines[n], 0);
             printRatio(QStringLiteral("load at cheapest KDF (less empty load), %L1 rows").arg(n), cheapLoad[n], base,
-                baselines[n], goal);
+                baselines[n], 0);
         }
         for (const auto& [command, figures] : { std::pair { QStringLiteral("save at cheapest KDF"), cheapSave },
                  std::pair { QStringLiteral("load at cheapest KDF"), cheapLoad } }) {
@@ -372,7 +371,6 @@ namespace
 int main(int argc, char** argv)
 {
     // The commands run in a heap set up as main() sets it up.
-    StartupHeap::reserve();
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     const QStringList args = QCoreApplication::arguments();
@@ -485,9 +483,9 @@ int main(int argc, char** argv)
         };
         uncertainty[QStringLiteral("save (less empty save)")] = halfSpread(saves);
         uncertainty[QStringLiteral("load (less empty load)")] = halfSpread(loads);
-        printRow(QStringLiteral("save, empty book (constant: 2 KDF, file writes)"), ms(saveConstant),
+        printRow(QStringLiteral("save, empty book (constant: file write and sync)"), ms(saveConstant),
             QStringLiteral("-"), QStringLiteral("-"), QStringLiteral("-"), QStringLiteral("-"), QStringLiteral("info"));
-        printRow(QStringLiteral("load, empty book (constant: 1 KDF, file read)"), ms(loadConstant), QStringLiteral("-"),
+        printRow(QStringLiteral("load, empty book (constant: file read)"), ms(loadConstant), QStringLiteral("-"),
             QStringLiteral("-"), QStringLiteral("-"), QStringLiteral("-"), QStringLiteral("info"));
     }
 

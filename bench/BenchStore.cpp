@@ -1,179 +1,243 @@
-// Speed of the record store on 100,000 records of eight fields (about 10 MB of text): the body's
-// encoding and decoding against a plain copy of its bytes, and a whole save and open through the
-// store's API, as the book does them, without a password, so that the per-record work shows.
+// The store's goals on 100,000 records of eight fields, each against a baseline measured in the same run:
+// - save and load after sign-in (no key derivation) within 2x one encryption (decryption) of the same
+//   bytes plus one write and fsync (read) of them;
+// - sign-in (account directory, verifier, personal store key) at least 85 % in its key derivations;
+// - peak memory of a save or a load within 4x the rows' text bytes, each measured in a child process.
+// Prints one tab-separated line per figure: figure, value, baseline, ratio, goal, verdict.
+#include "files/AtomicFile.h"
+#include "signin/AccountDirectory.h"
 #include "store/RecordStore.h"
+#include "store/StoreFiles.h"
 #include "store/StoreFormat.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 
-#include <benchmark/benchmark.h>
-
 #include <sodium.h>
 
-#include <cstring>
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+#include <malloc.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace
 {
-    constexpr int records = 100000;
+    constexpr int kRecords = 100000;
+    constexpr int kRepetitions = 5;
+    const QByteArray kPassword("bench login secret");
 
-    QVector<FieldDescription> fields()
-    {
-        QVector<FieldDescription> list;
-        for (int i = 0; i < 8; ++i) {
-            list.append({ QByteArray("field") + QByteArray::number(i), 10, 1024 });
-        }
-        return list;
-    }
+    std::vector<PersonalStore::Values> g_rows;
+    std::vector<QByteArray> g_texts;
+    qint64 g_textBytes = 0;
 
-    const StoreContents& contents()
+    void makeRows()
     {
-        static const StoreContents result = [] {
-            QRandomGenerator random(8164);
-            StoreContents c;
-            c.fields = fields();
-            c.records.resize(records);
-            for (StoreRecord& r : c.records) {
-                r.values.resize(8);
-                for (Text& v : r.values) {
-                    v = QByteArray(random.bounded(0, 24), 'x');
-                }
-            }
-            return c;
-        }();
-        return result;
-    }
-
-    const QByteArray& body()
-    {
-        static const QByteArray bytes = StoreFormat::encodeBody(contents());
-        return bytes;
-    }
-
-    void setBytes(benchmark::State& state)
-    {
-        state.SetBytesProcessed(state.iterations() * body().size());
-    }
-
-    // Baseline: copying the body's bytes once.
-    void copyBody(benchmark::State& state)
-    {
-        for (auto _ : state) {
-            QByteArray copy(body().size(), Qt::Uninitialized);
-            std::memcpy(copy.data(), body().constData(), size_t(body().size()));
-            benchmark::DoNotOptimize(copy.constData());
-        }
-        setBytes(state);
-    }
-    BENCHMARK(copyBody)->Unit(benchmark::kMillisecond);
-
-    const PackedContents& packedContents()
-    {
-        static const PackedContents result = [] {
-            PackedContents p;
-            StoreFormat::decodeBody(QByteArray(body().constData(), body().size()), p);
-            return p;
-        }();
-        return result;
-    }
-
-    void encodeBody(benchmark::State& state)
-    {
-        for (auto _ : state) {
-            const QByteArray bytes = StoreFormat::encodeBody(packedContents());
-            benchmark::DoNotOptimize(bytes.constData());
-        }
-        setBytes(state);
-    }
-    BENCHMARK(encodeBody)->Unit(benchmark::kMillisecond);
-
-    void decodeBody(benchmark::State& state)
-    {
-        for (auto _ : state) {
-            PackedContents decoded;
-            if (!StoreFormat::decodeBody(body(), decoded)) {
-                state.SkipWithError("decode failed");
-            }
-            benchmark::DoNotOptimize(decoded.recordCount());
-        }
-        setBytes(state);
-    }
-    BENCHMARK(decodeBody)->Unit(benchmark::kMillisecond);
-
-    // Every record of the bench contents, one record at a time, as the book's save writes them.
-    bool writeRecords(RecordStore& store)
-    {
-        store.reserveRecords(records, body().size());
-        QByteArrayView values[8];
-        for (const StoreRecord& r : contents().records) {
+        QRandomGenerator random(8164);
+        g_texts.reserve(std::size_t(kRecords) * 8);
+        for (int r = 0; r < kRecords; ++r) {
             for (int f = 0; f < 8; ++f) {
-                values[f] = r.values[f];
-            }
-            if (!store.appendRecord(values)) {
-                return false;
+                g_texts.push_back(QByteArray(random.bounded(4, 24), char('a' + f)));
+                g_textBytes += g_texts.back().size();
             }
         }
-        return true;
+        g_rows.resize(kRecords);
+        for (int r = 0; r < kRecords; ++r) {
+            for (int f = 0; f < 8; ++f) {
+                g_rows[std::size_t(r)][std::size_t(f)] = g_texts[std::size_t(r) * 8 + std::size_t(f)];
+            }
+        }
     }
 
-    // A book's save: the store opened to replace its records, every record appended in one transaction,
-    // then the store closed.
-    void saveThroughApi(benchmark::State& state)
+    double timed(const std::function<void()>& action)
     {
-        QTemporaryDir dir;
-        const QString path = dir.filePath(QStringLiteral("bench.edb"));
-        RecordStore store;
-        const QVector<FieldDescription> list = fields();
-        if (!store.createStore(path, list)) {
-            state.SkipWithError("create failed");
-            return;
-        }
-        for (auto _ : state) {
-            bool ok = store.openStoreToReplace(path, QByteArray()) && store.beginTransaction();
-            ok = ok && writeRecords(store);
-            ok = ok && store.commitTransaction();
-            store.closeStore();
-            if (!ok) {
-                state.SkipWithError("save failed");
-            }
-        }
-        setBytes(state);
+        QElapsedTimer timer;
+        timer.start();
+        action();
+        return double(timer.nsecsElapsed()) / 1e6;
     }
-    BENCHMARK(saveThroughApi)->Unit(benchmark::kMillisecond);
 
-    // A book's load: open, then every field viewed record by record.
-    void loadThroughApi(benchmark::State& state)
+    double median(const std::function<void()>& action)
     {
-        QTemporaryDir dir;
-        const QString path = dir.filePath(QStringLiteral("bench.edb"));
-        RecordStore store;
-        const QVector<FieldDescription> list = fields();
-        bool ok = store.createStore(path, list) && store.openStore(path, QByteArray()) && store.beginTransaction();
-        ok = ok && writeRecords(store);
-        ok = ok && store.commitTransaction();
-        store.closeStore();
-        if (!ok) {
-            state.SkipWithError("setup failed");
-            return;
+        std::vector<double> samples;
+        for (int i = 0; i < kRepetitions; ++i) {
+            samples.push_back(timed(action));
         }
-        for (auto _ : state) {
-            qsizetype total = 0;
-            if (!store.openStore(path, QByteArray())) {
-                state.SkipWithError("open failed");
+        std::sort(samples.begin(), samples.end());
+        return samples[samples.size() / 2];
+    }
+
+    void die(const char* what)
+    {
+        std::fprintf(stderr, "bench_store: %s\n", what);
+        std::exit(1);
+    }
+
+    void print(
+        const char* figure, double value, const char* baseline, double base, double ratio, const char* goal, bool pass)
+    {
+        std::printf(
+            "%s\t%.1f\t%s\t%.1f\t%.2f\t%s\t%s\n", figure, value, baseline, base, ratio, goal, pass ? "pass" : "FAIL");
+    }
+
+    const auto valuesOf = [](int i, PersonalStore::Values& values) { values = g_rows[std::size_t(i)]; };
+    const auto noBegin = [](int) {};
+
+    // The peak resident memory an action adds, in a child of its own: kilobytes.
+    qint64 peakGrowthKb(const std::function<void()>& action)
+    {
+        const auto hwm = [] {
+            QFile status(QStringLiteral("/proc/self/status"));
+            if (!status.open(QIODevice::ReadOnly)) {
+                return qint64(-1);
             }
-            const int n = store.recordCount();
-            for (int k = 0; k < n; ++k) {
-                for (int f = 1; f <= 8; ++f) {
-                    total += store.readFieldView(f).size();
+            for (const QByteArray& line : status.readAll().split('\n')) {
+                if (line.startsWith("VmHWM:")) {
+                    return line.mid(6).trimmed().split(' ').first().toLongLong();
                 }
-                store.skipRecord();
             }
-            store.closeStore();
-            benchmark::DoNotOptimize(total);
+            return qint64(-1);
+        };
+        int pipeFds[2];
+        if (::pipe(pipeFds) != 0) {
+            die("pipe");
         }
-        setBytes(state);
+        const pid_t child = ::fork();
+        if (child == 0) {
+            // Freed heap goes back to the system, so that what the action uses shows as new pages; the
+            // high-water mark then starts again at what is resident now.
+            ::malloc_trim(0);
+            QFile clear(QStringLiteral("/proc/self/clear_refs"));
+            if (!clear.open(QIODevice::WriteOnly) || clear.write("5") != 1) {
+                die("clear_refs");
+            }
+            clear.close();
+            const qint64 before = hwm();
+            action();
+            const qint64 growth = hwm() - before;
+            ::write(pipeFds[1], &growth, sizeof growth);
+            ::_exit(0);
+        }
+        qint64 growth = -1;
+        ::read(pipeFds[0], &growth, sizeof growth);
+        ::waitpid(child, nullptr, 0);
+        ::close(pipeFds[0]);
+        ::close(pipeFds[1]);
+        return growth;
     }
-    BENCHMARK(loadThroughApi)->Unit(benchmark::kMillisecond);
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    if (sodium_init() < 0) {
+        die("libsodium");
+    }
+    makeRows();
+    QTemporaryDir dir;
+    PersonalStore session;
+    if (session.prepare(dir.path(), "bench", kPassword) != StoreError::None
+        || session.save(kRecords, g_textBytes, valuesOf, true) != StoreError::None) {
+        die("setup");
+    }
+    QByteArray file;
+    RecordStore::readFile(session.path(), file);
+    const qsizetype sealedBytes = file.size() - StoreFormat::kHeaderSize;
+
+    // Baselines: one AEAD pass over the same bytes, and one write and fsync (read) of the file.
+    QByteArray plain(sealedBytes - StoreFormat::kTagSize, 'p');
+    QByteArray sealed(sealedBytes, Qt::Uninitialized);
+    unsigned char key[crypto_aead_xchacha20poly1305_ietf_KEYBYTES];
+    unsigned char nonce[crypto_aead_xchacha20poly1305_ietf_NPUBBYTES];
+    randombytes_buf(key, sizeof key);
+    randombytes_buf(nonce, sizeof nonce);
+    const auto u8 = [](QByteArray& a) { return reinterpret_cast<unsigned char*>(a.data()); };
+    const QString copy = dir.filePath(QStringLiteral("copy.bin"));
+    const double encryptWrite = median([&] {
+        crypto_aead_xchacha20poly1305_ietf_encrypt(
+            u8(sealed), nullptr, u8(plain), plain.size(), nullptr, 0, nullptr, nonce, key);
+        AtomicFile out(copy);
+        if (!out.open() || !out.write(sealed) || !out.commit()) {
+            die("baseline write");
+        }
+    });
+    const double decryptRead = median([&] {
+        QFile in(copy);
+        if (!in.open(QIODevice::ReadOnly)) {
+            die("baseline read");
+        }
+        QByteArray bytes = in.readAll();
+        crypto_aead_xchacha20poly1305_ietf_decrypt(
+            u8(plain), nullptr, nullptr, u8(bytes), bytes.size(), nullptr, 0, nonce, key);
+    });
+    const double save = median([&] {
+        if (session.save(kRecords, g_textBytes, valuesOf, true) != StoreError::None) {
+            die("save");
+        }
+    });
+    qint64 visited = 0;
+    const auto visit = [&visited](const PersonalStore::Values& values) { visited += values[0].size(); };
+    const double load = median([&] {
+        if (session.load(noBegin, visit) != StoreError::None) {
+            die("load");
+        }
+    });
+    std::printf("figure\tms or KiB\tbaseline\tbaseline value\tratio\tgoal\tverdict\n");
+    std::printf("rows' text bytes\t%lld\t-\t-\t-\t-\t-\n", static_cast<long long>(g_textBytes));
+    print("save after sign-in, 100,000 rows (ms)", save, "encrypt + write + fsync", encryptWrite, save / encryptWrite,
+        "<= 2", save <= 2 * encryptWrite);
+    print("load after sign-in, 100,000 rows (ms)", load, "read + decrypt", decryptRead, load / decryptRead, "<= 2",
+        load <= 2 * decryptRead);
+
+    const double textKb = double(g_textBytes) / 1024;
+    const double saveKb = double(peakGrowthKb([&] { session.save(kRecords, g_textBytes, valuesOf, true); }));
+    const double loadKb = double(peakGrowthKb([&] { session.load(noBegin, visit); }));
+    print("peak memory of a save (KiB)", saveKb, "rows' text", textKb, saveKb / textKb, "<= 4", saveKb <= 4 * textKb);
+    print("peak memory of a load (KiB)", loadKb, "rows' text", textKb, loadKb / textKb, "<= 4", loadKb <= 4 * textKb);
+
+    // Sign-in at production cost: the account directory opened, the verifier checked, the store key derived.
+    RecordStore::setKdfCost(crypto_pwhash_OPSLIMIT_INTERACTIVE, crypto_pwhash_MEMLIMIT_INTERACTIVE);
+    RecordStore& store = RecordStore::shared();
+    QVector<FieldDescription> accountFields(3);
+    const QByteArray directoryPassword("pelvoru8164");
+    QTemporaryDir runDir;
+    StoreFiles::ensureAccountDirectory(store, runDir.path(), accountFields, directoryPassword);
+    if (!StoreFiles::openAccountDirectory(store, runDir.path(), directoryPassword)
+        || !AccountDirectory::addAccount(store, "bench", kPassword)) {
+        die("account directory");
+    }
+    store.closeStore();
+    PersonalStore first;
+    first.prepare(runDir.path(), "bench", kPassword);
+    const double signIn = median([&] {
+        PersonalStore signedIn;
+        if (AccountDirectory::signIn(store, runDir.path(), directoryPassword, "bench", kPassword)
+                != AccountDirectory::SignInResult::Match
+            || signedIn.prepare(runDir.path(), "bench", kPassword) != StoreError::None) {
+            die("sign-in");
+        }
+    });
+    QByteArray directory;
+    QByteArray personal;
+    RecordStore::readFile(StoreFiles::accountDirectoryPath(runDir.path()), directory);
+    RecordStore::readFile(first.path(), personal);
+    const QByteArray verifier = AccountDirectory::makeVerifier(kPassword);
+    const double derivations = median([&] {
+        StoreFormat::Key a;
+        StoreFormat::Key b;
+        if (StoreFormat::keyOf(directory, directoryPassword, a) != StoreError::None
+            || !AccountDirectory::verify(verifier, kPassword)
+            || StoreFormat::keyOf(personal, kPassword, b) != StoreError::None) {
+            die("derivations");
+        }
+    });
+    print("sign-in (ms)", signIn, "its three key derivations", derivations, derivations / signIn, ">= 0.85",
+        derivations >= 0.85 * signIn);
+    return 0;
+}

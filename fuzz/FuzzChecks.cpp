@@ -82,26 +82,8 @@ namespace
         }
     }
 
-    // As the store writes them, for the version in the header: version 1 has a BLAKE2b-256 of the clear
-    // header before it and the sealed body; later versions a BLAKE2b-128 of the header before it.
-    void writeChecksum(QByteArray& file)
-    {
-        auto* data = reinterpret_cast<unsigned char*>(file.data());
-        if (qFromLittleEndian<quint16>(data + StoreFormat::kVersionOffset) != StoreFormat::kFirstVersion) {
-            crypto_generichash(data + StoreFormat::kHeaderChecksumOffset, StoreFormat::kCheckSize, data,
-                StoreFormat::kHeaderChecksumOffset, nullptr, 0);
-            return;
-        }
-        crypto_generichash_state state;
-        crypto_generichash_init(&state, nullptr, 0, crypto_generichash_BYTES);
-        crypto_generichash_update(&state, data, StoreFormat::kChecksumOffset);
-        crypto_generichash_update(&state, data + StoreFormat::kHeaderSize,
-            static_cast<unsigned long long>(file.size() - StoreFormat::kHeaderSize));
-        crypto_generichash_final(&state, data + StoreFormat::kChecksumOffset, crypto_generichash_BYTES);
-    }
-
     // The header parser and the whole decoder agree on every file, with and without password. A key
-    // is derived only at a cost the fuzzer can afford: the format allows up to a gigabyte.
+    // is derived only at a cost the fuzzer can afford: the format allows up to 256 MiB.
     bool checkStoreFile(const QByteArray& bytes, QString* failure)
     {
         StoreFormat::Header header;
@@ -118,66 +100,19 @@ namespace
                 continue;
             const StoreError error = RecordStore::inspect(bytes, password);
             const char* const tried = password.isEmpty() ? "no password" : "a password";
-            // Opening to replace the records checks the file as a whole open does, but reads no record:
-            // it may accept an authentic body whose records do not parse.
-            PackedContents whole;
-            PackedContents fieldsOnly;
-            const StoreError wholeError = StoreFormat::decode(bytes, password, whole);
-            const StoreError fieldsError = StoreFormat::decodeFields(QByteArray(bytes), password, fieldsOnly);
-            if (fieldsError != wholeError && !(wholeError == StoreError::Damaged && fieldsError == StoreError::None))
-                return fail(failure,
-                    QStringLiteral("with %1 opening to replace gives %2 where opening gives %3")
-                        .arg(tried, errorName(fieldsError), errorName(wholeError)));
-            if (wholeError == StoreError::None
-                && (fieldsOnly.fields.size() != whole.fields.size() || fieldsOnly.recordCount() != 0))
-                return fail(failure, QStringLiteral("opening to replace gives other fields, or records"));
-            // Reading the records in order gives the same verdict and, when the file opens, the same records,
-            // each value up to its first zero byte.
-            QByteArray readCopy(bytes);
-            int visited = 0;
-            bool sameRecords = true;
-            const StoreError readError = StoreFormat::readRecords(
-                readCopy, password, [](const QVector<FieldDescription>&, int) {},
-                [&](const QByteArrayView* values, int count) {
-                    if (wholeError != StoreError::None || visited >= whole.recordCount()
-                        || count != whole.fieldCount()) {
-                        sameRecords = false;
-                        return;
+            // A file that opens keeps every rule of a store.
+            StoreContents contents;
+            if (StoreFormat::decode(bytes, password, contents) == StoreError::None) {
+                if (!StoreFormat::validFields(contents.fields))
+                    return fail(failure, QStringLiteral("a file opens with a field list no store may have"));
+                for (const StoreRecord& record : contents.records) {
+                    if (record.values.size() != contents.fields.size())
+                        return fail(failure, QStringLiteral("a record opens without a value per field"));
+                    for (qsizetype f = 0; f < record.values.size(); ++f) {
+                        if (record.values.at(f).size() > contents.fields.at(f).maxLength)
+                            return fail(failure, QStringLiteral("a value opens longer than its field"));
                     }
-                    for (int f = 0; f < count; ++f) {
-                        QByteArrayView value = whole.value(visited, f);
-                        if (const qsizetype zero = value.indexOf('\0'); zero >= 0)
-                            value = value.first(zero);
-                        sameRecords = sameRecords && values[f] == value;
-                    }
-                    ++visited;
-                });
-            if (readError != wholeError)
-                return fail(failure,
-                    QStringLiteral("with %1 reading the records gives %2 where opening gives %3")
-                        .arg(tried, errorName(readError), errorName(wholeError)));
-            if (wholeError == StoreError::None && (!sameRecords || visited != whole.recordCount()))
-                return fail(failure, QStringLiteral("reading the records gives other records"));
-            whole.wipe();
-            // The same in steps, from the head first and the seal last, as the store takes them.
-            StoreFormat::Unlocked unlocked;
-            PackedContents stepped;
-            bool readWhole = false;
-            const QByteArrayView head = QByteArrayView(bytes).first(std::min(bytes.size(), StoreFormat::kHeadSize));
-            StoreError stepError = StoreFormat::unlockHead(head, bytes.size(), password, unlocked, readWhole);
-            if (!readWhole) { // a version 1 file is opened whole, as above
-                if (stepError == StoreError::None)
-                    stepError = StoreFormat::readFieldList(head, unlocked, stepped, readWhole);
-                if (stepError == StoreError::None && readWhole)
-                    stepError = StoreFormat::readFieldList(bytes, unlocked, stepped, readWhole);
-                if (stepError == StoreError::None)
-                    stepError = StoreFormat::checkSeal(bytes, unlocked);
-                if (stepError != fieldsError)
-                    return fail(failure,
-                        QStringLiteral("with %1 opening in steps gives %2 where opening to replace gives %3")
-                            .arg(tried, errorName(stepError), errorName(fieldsError)));
-                if (stepError == StoreError::None && stepped.fields.size() != fieldsOnly.fields.size())
-                    return fail(failure, QStringLiteral("opening in steps gives other fields"));
+                }
             }
             if (headerError != StoreError::None && error != headerError)
                 return fail(failure,
@@ -316,7 +251,9 @@ namespace FuzzChecks
         // behind it: flags, key derivation parameters, the key check, the seal.
         if (bytes.size() >= StoreFormat::kHeaderSize) {
             QByteArray repaired = input.toByteArray();
-            writeChecksum(repaired);
+            auto* data = reinterpret_cast<unsigned char*>(repaired.data());
+            crypto_generichash(data + StoreFormat::kHeaderChecksumOffset, StoreFormat::kCheckSize, data,
+                StoreFormat::kHeaderChecksumOffset, nullptr, 0);
             if (!checkStoreFile(repaired, failure))
                 return false;
         }
@@ -338,18 +275,18 @@ namespace FuzzChecks
                     return fail(failure, QStringLiteral("a value longer than its field"));
             }
         }
-        // One body, one encoding: what was accepted is written back byte for byte.
-        if (StoreFormat::encodeBody(contents) != bytes)
-            return fail(failure, QStringLiteral("the accepted body encodes to other bytes"));
+        // One body, one encoding: what was accepted is sealed back byte for byte, and reopens the same.
         QByteArray file;
-        if (!StoreFormat::encode(contents, {}, file))
+        StoreFormat::Key key;
+        QByteArrayView body;
+        if (!StoreFormat::makeKey({}, key) || !StoreFormat::encode(contents, key, file))
             return fail(failure, QStringLiteral("an accepted body cannot be sealed again"));
         StoreContents reopened;
-        const StoreError error = StoreFormat::decode(file, {}, reopened);
+        const StoreError error = StoreFormat::decode(file, QByteArrayView(), reopened);
         if (error != StoreError::None)
             return fail(failure, QStringLiteral("a store sealed from an accepted body gives %1").arg(errorName(error)));
-        if (StoreFormat::encodeBody(reopened) != bytes)
-            return fail(failure, QStringLiteral("a store sealed from an accepted body reopens with other contents"));
+        if (StoreFormat::open(file, key, body) != StoreError::None || body != QByteArrayView(bytes))
+            return fail(failure, QStringLiteral("the accepted body seals to other bytes"));
         return true;
     }
 

@@ -54,13 +54,21 @@ int main(int argc, char** argv)
 
     QByteArray plain;
     QByteArray sealed;
-    if (!StoreFormat::encode(contents, {}, plain) || !StoreFormat::encode(contents, FuzzChecks::storePassword, sealed))
+    if (!StoreFormat::encode(contents, QByteArrayView(), plain)
+        || !StoreFormat::encode(contents, FuzzChecks::storePassword, sealed))
+        return 1;
+    // The clear body of a store without password, for the body decoder behind the seal.
+    StoreFormat::Key key;
+    QByteArray opened;
+    QByteArrayView body;
+    if (!StoreFormat::makeKey({}, key) || !StoreFormat::encode(contents, key, opened)
+        || StoreFormat::open(opened, key, body) != StoreError::None)
         return 1;
     QByteArray newer = plain;
     newer[StoreFormat::kVersionOffset] = char(StoreFormat::kVersion + 1);
     const bool ok = save(dir, QStringLiteral("no-password.edb"), plain)
         && save(dir, QStringLiteral("password.edb"), sealed)
-        && save(dir, QStringLiteral("body.bin"), StoreFormat::encodeBody(contents))
+        && save(dir, QStringLiteral("body.bin"), body.toByteArray())
         && save(dir, QStringLiteral("truncated.edb"), plain.first(StoreFormat::kHeaderSize - 1))
         && save(dir, QStringLiteral("next-version.edb"), newer);
     return ok ? 0 : 1;

@@ -1,16 +1,14 @@
 #include "app/AppState.h"
-#include "app/ProcessHardening.h"
 #include "app/ProductionServices.h"
-#include "app/StartupHeap.h"
 #include "app/WindowManager.h"
+#include "files/Platform.h"
 #include "text/RunDirectory.h"
 
 #include <QApplication>
 
 int main(int argc, char** argv)
 {
-    ProcessHardening::apply();
-    StartupHeap::reserve();
+    Platform::hardenProcess();
     QApplication app(argc, argv);
     // Names the user's data folder of an installed copy (~/.local/share/tavrinel), whatever the file is called.
     QCoreApplication::setApplicationName(QStringLiteral("tavrinel"));

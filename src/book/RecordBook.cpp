@@ -1,29 +1,12 @@
 #include "book/RecordBook.h"
 
-#include "store/RecordStore.h"
 #include "store/StoreFiles.h"
 #include "text/Gbk.h"
-#include "threads/Beside.h"
 #include "ui/RecordTableModel.h"
 
-#include <QFileInfo>
 #include <QRegularExpression>
 
 #include <charconv>
-
-namespace
-{
-    // How far ahead a loop over many texts fetches their bytes, to keep several memory reads in flight.
-    constexpr qsizetype PrefetchTexts = 8;
-
-    // Fetches a text's bytes and the bookkeeping in front of them (its header, the allocator's).
-    void prefetchText(const Text& text)
-    {
-        const quintptr data = reinterpret_cast<quintptr>(text.constData());
-        __builtin_prefetch(reinterpret_cast<const void*>(data - 24));
-        __builtin_prefetch(text.constData());
-    }
-} // namespace
 
 Text RecordBook::passwordMask()
 {
@@ -94,21 +77,9 @@ void RecordBook::deleteSelectedRecords(RecordTableModel& table, QList<Text>& hid
     const int n = table.recordRowCount();
     table.numberRows(NumberColumn);
     table.notifyColumnChanged(NumberColumn);
-    // Items' texts lie apart in memory: each loop fetches those a few items ahead.
-    const qsizetype listSize = hiddenPasswords.size();
-    Text* items = hiddenPasswords.data();
-    for (qsizetype i = n; i < listSize; ++i) {
-        if (i + PrefetchTexts < listSize) {
-            prefetchText(items[i + PrefetchTexts]);
-        }
-        items[i] = Text();
-    }
     hiddenPasswords.resize(n);
-    items = hiddenPasswords.data();
-    table.forEachRow(1, n, [items, n](int row, const RecordTableModel::RowViews& cells) {
-        if (row - 1 + PrefetchTexts < n) {
-            prefetchText(items[row - 1 + PrefetchTexts]);
-        }
+    Text* items = hiddenPasswords.data();
+    table.forEachRow(1, n, [items](int row, const RecordTableModel::RowViews& cells) {
         Text& item = items[row - 1];
         const QByteArrayView password = cells[PasswordColumn - 1];
         if (item != password) {
@@ -192,12 +163,10 @@ namespace
 } // namespace
 
 bool RecordBook::loadRecordBook(
-    const StoreAccess& access, RecordTableModel& table, QList<Text>& hiddenPasswords, bool hiding, QString* error)
+    PersonalStore& store, RecordTableModel& table, QList<Text>& hiddenPasswords, bool hiding, QString* error)
 {
     const qsizetype listed = hiddenPasswords.size();
     QList<Text>* const hidden = hiding ? &hiddenPasswords : nullptr;
-    // Views into the store's clear body, valid during each call: each row is copied once, into the table,
-    // while the rest of the body is decrypted on the other core.
     const auto begin = [&](int count) {
         prepareHiddenListForAppend(table, hiddenPasswords, hiding);
         table.reserveRows(count);
@@ -205,88 +174,61 @@ bool RecordBook::loadRecordBook(
             hiddenPasswords.reserve(hiddenPasswords.size() + count);
         }
     };
-    const auto visit = [&table, hidden](const QByteArrayView* values, int count) {
-        std::array<QByteArrayView, FieldCount> fields;
-        for (int f = 0; f < FieldCount; ++f) {
-            fields[static_cast<size_t>(f)] = f < count ? values[f] : QByteArrayView();
-        }
-        appendRecordViews(table, fields, hidden);
-    };
-    if (!StoreFiles::readPersonalStore(
-            access.store, access.runDirectory, access.account, access.password, begin, visit)) {
-        // Rows of a body that failed part way are not kept.
-        table.discardDeferredRows();
-        if (hiddenPasswords.size() > listed) {
-            hiddenPasswords.resize(listed);
-        }
-        if (!QFileInfo::exists(StoreFiles::personalStorePath(access.runDirectory, access.account))) {
-            return true;
-        }
-        if (error) {
-            *error = QStringLiteral("读取失败：数据文件无法打开，可能已损坏或正被使用");
-        }
-        return false;
+    const auto visit
+        = [&table, hidden](const PersonalStore::Values& values) { appendRecordViews(table, values, hidden); };
+    const StoreError result = store.load(begin, visit);
+    if (result == StoreError::None || result == StoreError::Missing) {
+        table.flushDeferred();
+        return true;
     }
-    table.flushDeferred();
-    return true;
+    // Rows of a body that failed part way are not kept.
+    table.discardDeferredRows();
+    if (hiddenPasswords.size() > listed) {
+        hiddenPasswords.resize(listed);
+    }
+    if (error) {
+        *error = QStringLiteral("读取失败：\n") + RecordStore::errorString(result);
+    }
+    return false;
 }
 
-bool RecordBook::saveRecordBook(const StoreAccess& access, const RecordTableModel& table, QString* error)
+RecordBook::SaveOutcome RecordBook::saveRecordBook(
+    PersonalStore& store, const RecordTableModel& table, bool overwrite, QString* error)
 {
     auto fail = [error](const QString& reason) {
         if (error) {
             *error = QStringLiteral("保存失败，已保存的内容没有改动\n") + reason;
         }
-        return false;
+        return SaveOutcome::Failed;
     };
-    // The table is scanned on the other core while the store opens; the table does not change meanwhile.
-    // An oversized cell is still reported first, and then nothing is written.
-    std::future<CellScan> scanning = beside([&table] { return scanRecordCells(table); });
-    // Every record is replaced: the old ones are checked with the file but never decrypted.
-    RecordStore& store = access.store;
-    const bool opened
-        = StoreFiles::openPersonalStoreToReplace(store, access.runDirectory, access.account, access.password);
-    const CellScan scan = scanning.get();
+    // An oversized cell is reported first, and then nothing is written.
+    const CellScan scan = scanRecordCells(table);
     if (const auto cell = scan.oversized) {
-        if (opened) {
-            store.closeStore();
-        }
         return fail(QStringLiteral("第 %1 行第 %2 列的内容超过 %3 字节，无法完整保存")
                         .arg(cell->first)
                         .arg(cell->second)
                         .arg(MaxFieldBytes));
     }
-    if (!opened) {
-        return fail(store.lastErrorString());
-    }
-    bool ok = store.beginTransaction();
     const int n = table.recordRowCount();
-    // The book's fields by name, wherever the store keeps them; each row goes in as one record.
-    std::array<int, FieldCount> numbers {};
-    QList<QByteArrayView> values;
-    for (int f = 0; ok && n > 0 && f < FieldCount; ++f) {
-        numbers[static_cast<size_t>(f)] = store.fieldNumber(StoreFiles::recordFieldName(f));
-        ok = numbers[static_cast<size_t>(f)] > 0;
-        values.resize(std::max<qsizetype>(values.size(), numbers[static_cast<size_t>(f)]));
+    const auto valuesOf = [&table](int index, PersonalStore::Values& values) {
+        const RecordTableModel::RowViews cells = table.rowViews(index + 1);
+        for (int f = 0; f < FieldCount; ++f) {
+            values[std::size_t(f)] = cells[std::size_t(f) + 1];
+        }
+    };
+    const StoreError result = store.save(n, scan.bytes, valuesOf, overwrite);
+    switch (result) {
+    case StoreError::None:
+        return SaveOutcome::Saved;
+    case StoreError::Changed:
+        return SaveOutcome::Changed;
+    case StoreError::NotSynced:
+        // The new content is in place: saying nothing changed would be false.
+        if (error) {
+            *error = QStringLiteral("保存结果无法确认\n") + RecordStore::errorString(result);
+        }
+        return SaveOutcome::Failed;
+    default:
+        return fail(RecordStore::errorString(result));
     }
-    if (ok && n > 0) {
-        store.reserveRecords(n, scan.bytes);
-        table.forEachRow(1, n, [&](int, const RecordTableModel::RowViews& cells) {
-            if (!ok) {
-                return;
-            }
-            for (int f = 0; f < FieldCount; ++f) {
-                values[numbers[static_cast<size_t>(f)] - 1] = cells[static_cast<size_t>(f) + 1];
-            }
-            ok = store.appendRecord({ values.constData(), size_t(values.size()) });
-        });
-    }
-    if (ok) {
-        ok = store.commitTransaction();
-    } else {
-        store.rollbackTransaction();
-    }
-    const QString reason = store.lastErrorString();
-    store.closeStore();
-    return ok || fail(reason);
 }

@@ -13,7 +13,6 @@
 #include <optional>
 
 class RecordTableModel;
-class RecordStore;
 
 // The record book's commands on the table model, free of widgets. Rows and columns are 1-based;
 // columns 2 to 9 hold a record's eight fields, column 1 the row number, column 10 the button.
@@ -49,16 +48,17 @@ public:
     // Only web addresses are handed to the shell; a bare host name gets "http://".
     static std::optional<QUrl> webAddress(const Text& cell);
 
-    struct StoreAccess {
-        RecordStore& store;
-        QString runDirectory;
-        Text account;
-        QByteArray password;
-    };
     // Appends the stored records after the rows already in the table. `error` is set when the
     // store exists but cannot be read; a missing store loads nothing.
     static bool loadRecordBook(
-        const StoreAccess& access, RecordTableModel& table, QList<Text>& hiddenPasswords, bool hiding, QString* error);
-    // Replaces the store's content with the table, atomically; nothing changes on failure.
-    static bool saveRecordBook(const StoreAccess& access, const RecordTableModel& table, QString* error);
+        PersonalStore& store, RecordTableModel& table, QList<Text>& hiddenPasswords, bool hiding, QString* error);
+    enum class SaveOutcome {
+        Saved,
+        Changed, // another copy wrote the store since it was read here: nothing written, ask first
+        Failed,
+    };
+    // Replaces the store's content with the table, atomically; nothing changes on failure. Unless
+    // `overwrite`, a store another copy changed since it was last read or written here is left alone.
+    static SaveOutcome saveRecordBook(
+        PersonalStore& store, const RecordTableModel& table, bool overwrite, QString* error);
 };

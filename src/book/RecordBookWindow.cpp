@@ -52,11 +52,11 @@ namespace
         return buttons;
     }
 
-    RecordBook::StoreAccess storeAccess()
+    // The signed-in user's store for this session, its key derived once at sign-in.
+    PersonalStore& storeAccess()
     {
-        AppState& state = appState();
-        return { RecordStore::shared(), RunDirectory::path(), state.currentAccount,
-            QByteArray::fromRawData(state.loginPassword.chars(), static_cast<qsizetype>(state.loginPassword.size())) };
+        static PersonalStore store;
+        return store;
     }
 } // namespace
 
@@ -153,6 +153,7 @@ void RecordBookWindow::onCreated()
 
 void RecordBookWindow::onDestroying()
 {
+    storeAccess().clear();
     Transition::play(this, 8, appState().services.frameMs);
 }
 
@@ -171,11 +172,10 @@ void RecordBookWindow::prepareRecordBook()
         state.loginPassword = SecureBytes::fromByteArray(typed);
         typed.fill('\0');
     }
-    const RecordBook::StoreAccess access = storeAccess();
     {
         const WaitCursor wait;
-        StoreFiles::ensurePersonalStore(
-            access.store, access.runDirectory, access.account, state.recordFieldList, access.password);
+        storeAccess().prepare(RunDirectory::path(), state.currentAccount,
+            QByteArrayView(state.loginPassword.chars(), qsizetype(state.loginPassword.size())));
     }
 
     RecordTableView* view = table();
@@ -273,12 +273,22 @@ void RecordBookWindow::saveRecordBook()
         return;
     }
     QString error;
-    bool saved = false;
+    RecordBook::SaveOutcome outcome = RecordBook::SaveOutcome::Failed;
     {
         const WaitCursor wait;
-        saved = RecordBook::saveRecordBook(storeAccess(), model(), &error);
+        outcome = RecordBook::saveRecordBook(storeAccess(), model(), false, &error);
     }
-    if (saved) {
+    if (outcome == RecordBook::SaveOutcome::Changed) {
+        if (showNoticeBox(QStringLiteral("提示"),
+                QStringLiteral("数据文件在读取之后已被另一个程序修改，保存会覆盖那些修改。是否继续保存？"),
+                { QStringLiteral("继续保存"), QStringLiteral("取消保存") })
+            != 1) {
+            return;
+        }
+        const WaitCursor wait;
+        outcome = RecordBook::saveRecordBook(storeAccess(), model(), true, &error);
+    }
+    if (outcome == RecordBook::SaveOutcome::Saved) {
         m_changes->setModified(false);
         showNoticeBox(QStringLiteral("提示 :"), QStringLiteral("保存成功"), confirmButton());
     } else {

@@ -95,7 +95,7 @@ bool ExchangeFile::exportTable(const QString& path, const RecordTableModel& tabl
     });
     // Every password is in the clear: the file is the owner's alone.
     AtomicFile file(path);
-    if (file.open(true) && file.write(text.constData(), text.size()) && file.commit()) {
+    if (file.open() && file.write(text.constData(), text.size()) && file.commit()) {
         return true;
     }
     setError(error, file.errorString());

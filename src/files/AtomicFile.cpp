@@ -1,102 +1,117 @@
 #include "files/AtomicFile.h"
 
-#include <QFileInfo>
+#include "files/Platform.h"
 
-#ifdef Q_OS_UNIX
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QRegularExpression>
 
 namespace
 {
-    // Written bytes handed to the disk at a time while the rest is still being produced.
-    constexpr qint64 kWritebackBytes = qint64(1) << 20;
-
-    bool syncDirectory(const QString& filePath)
+    // "<name>.<8 hex digits>.tmp" beside the target.
+    QString temporaryPattern(const QString& fileName)
     {
-#ifdef Q_OS_UNIX
-        const QByteArray dir = QFile::encodeName(QFileInfo(filePath).absolutePath());
-        const int fd = ::open(dir.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (fd < 0) {
-            return false;
-        }
-        const bool ok = ::fsync(fd) == 0;
-        ::close(fd);
-        return ok;
-#else
-        Q_UNUSED(filePath);
-        return true;
-#endif
+        return QStringLiteral("^") + QRegularExpression::escape(fileName) + QStringLiteral("\\.[0-9a-f]{8}\\.tmp$");
     }
 
-    // The file at the path, held open when it is large enough for its release to take time.
-    ReplacedFile holdLarge(const QString& path)
+    void removeStaleTemporaries(const QFileInfo& target)
     {
-#ifdef Q_OS_UNIX
-        constexpr off_t kLarge = off_t(1) << 20;
-        const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-        struct stat st;
-        if (fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= kLarge) {
-            return ReplacedFile(fd);
+        const QRegularExpression pattern(temporaryPattern(target.fileName()));
+        const QDateTime staleBefore = QDateTime::currentDateTime().addSecs(-AtomicFile::kStaleTemporarySeconds);
+        const QDir dir = target.absoluteDir();
+        for (const QFileInfo& entry : dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::System)) {
+            if (!entry.isSymLink() && pattern.match(entry.fileName()).hasMatch()
+                && entry.lastModified() < staleBefore) {
+                QFile::remove(entry.absoluteFilePath());
+            }
         }
-        if (fd >= 0) {
-            ::close(fd);
-        }
-#else
-        Q_UNUSED(path);
-#endif
-        return ReplacedFile();
     }
 } // namespace
 
 AtomicFile::AtomicFile(const QString& path)
-    : m_file(path)
+    : m_path(QFileInfo(path).absoluteFilePath())
 {
 }
 
-bool AtomicFile::open(bool ownerOnly)
+AtomicFile::~AtomicFile()
 {
-    m_ok = m_file.open(QIODevice::WriteOnly)
-        && (!ownerOnly || m_file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner));
-    return m_ok;
-}
-
-bool AtomicFile::write(const char* data, qsizetype size)
-{
-    m_ok = m_ok && m_file.write(data, size) == size;
-    m_written += size;
-#if defined(Q_OS_LINUX)
-    if (m_ok && m_written - m_handedToDisk >= kWritebackBytes && m_file.flush()) {
-        ::sync_file_range(m_file.handle(), m_handedToDisk, m_written - m_handedToDisk, SYNC_FILE_RANGE_WRITE);
-        m_handedToDisk = m_written;
+    if (!m_committed && !m_temp.fileName().isEmpty()) {
+        m_temp.close();
+        m_temp.remove();
     }
-#endif
-    return m_ok;
 }
 
-bool AtomicFile::commit(ReplacedFile* replaced)
+void AtomicFile::fail(Error error)
 {
-    m_ok = m_ok && m_file.flush();
-#ifdef Q_OS_UNIX
-    // QSaveFile syncs too, but does not say when that fails.
-    m_ok = m_ok && ::fsync(m_file.handle()) == 0;
-#endif
-    if (!m_ok) {
-        m_file.cancelWriting(); // the destructor removes the temporary file
+    if (m_error == Error::None) {
+        m_error = error;
+    }
+}
+
+bool AtomicFile::open()
+{
+    const QFileInfo target(m_path);
+    if (target.isSymLink()) {
+        fail(Error::SymbolicLink);
         return false;
     }
-    ReplacedFile old = replaced ? holdLarge(m_file.fileName()) : ReplacedFile();
-    if (!m_file.commit() || !syncDirectory(m_file.fileName())) {
+    removeStaleTemporaries(target);
+    // A fresh name, created exclusively: a link planted under it is not followed either.
+    for (int attempt = 0; attempt < 8 && !m_temp.isOpen(); ++attempt) {
+        m_temp.setFileName(m_path + QLatin1Char('.')
+            + QString::number(QRandomGenerator::system()->generate() | 0x10000000u, 16) + QStringLiteral(".tmp"));
+        m_temp.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    }
+    if (!m_temp.isOpen()) {
+        m_temp.setFileName(QString());
+        fail(Error::WriteFailed);
         return false;
     }
-    if (replaced) {
-        *replaced = std::move(old);
+    return true;
+}
+
+bool AtomicFile::write(QByteArrayView bytes)
+{
+    if (m_error != Error::None || !m_temp.isOpen() || m_temp.write(bytes.data(), bytes.size()) != bytes.size()) {
+        fail(Error::WriteFailed);
+        return false;
+    }
+    return true;
+}
+
+bool AtomicFile::commit()
+{
+    if (m_error != Error::None || !m_temp.isOpen() || !Platform::syncFile(m_temp)) {
+        fail(Error::WriteFailed);
+        return false;
+    }
+    m_temp.close();
+    if (m_temp.error() != QFileDevice::NoError || QFileInfo(m_path).isSymLink()
+        || !Platform::replaceFile(m_temp.fileName(), m_path)) {
+        fail(QFileInfo(m_path).isSymLink() ? Error::SymbolicLink : Error::WriteFailed);
+        return false;
+    }
+    m_committed = true;
+    if (!Platform::syncFolder(QFileInfo(m_path).absolutePath())) {
+        fail(Error::FolderNotSynced);
+        return false;
     }
     return true;
 }
 
 QString AtomicFile::errorString() const
 {
-    return m_file.errorString();
+    switch (m_error) {
+    case Error::None:
+        return {};
+    case Error::SymbolicLink:
+        return QStringLiteral("%1 是符号链接，程序不会写入它指向的位置").arg(QDir::toNativeSeparators(m_path));
+    case Error::WriteFailed:
+        return QStringLiteral("磁盘或文件夹拒绝写入 %1").arg(QDir::toNativeSeparators(m_path));
+    case Error::FolderNotSynced:
+        return QStringLiteral("新内容已写入 %1，但未能确认已存到磁盘").arg(QDir::toNativeSeparators(m_path));
+    }
+    return {};
 }

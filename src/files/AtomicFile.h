@@ -1,33 +1,43 @@
 #pragma once
 
-#include "files/ReplacedFile.h"
-
-#include <QSaveFile>
+#include <QByteArrayView>
+#include <QFile>
 #include <QString>
 
-// A file replaced in one step: written to a temporary file beside it, synced and renamed over it, so
-// that a crash leaves the old file or the new one, never a mix; a full disk fails the write or the
-// commit and leaves the old file. What is written is handed to the disk as it comes, so that the
-// final sync finds little left to write.
+// A file replaced in one step: written to a temporary file in the same folder, every write checked,
+// synced, renamed over the old one, and the folder synced. A crash leaves the old file or the new
+// one, never a mix. The file is readable by its owner only; a path that is a symbolic link is refused,
+// never followed. Temporary files a killed copy left beside the target are removed by the next open.
 class AtomicFile
 {
 public:
+    enum class Error {
+        None,
+        SymbolicLink, // the path is a symbolic link: nothing was written
+        WriteFailed, // the disk or folder refused: the old file is as it was
+        FolderNotSynced, // the new file is in place, but the folder's sync failed
+    };
+
     explicit AtomicFile(const QString& path);
+    ~AtomicFile(); // without a commit, removes the temporary file
     AtomicFile(const AtomicFile&) = delete;
     AtomicFile& operator=(const AtomicFile&) = delete;
 
-    // Owner only: readable and writable by its owner alone, whatever the process's mask allows.
-    bool open(bool ownerOnly);
-    bool write(const char* data, qsizetype size);
-    // Syncs the file, renames it over the old one and syncs the folder. False when anything failed;
-    // without a commit the temporary file is removed and the old one stays. With `replaced`, an old
-    // file of a megabyte or more is held there after a commit, to be let go by the caller.
-    bool commit(ReplacedFile* replaced = nullptr);
+    bool open();
+    bool write(QByteArrayView bytes);
+    bool write(const char* data, qsizetype size) { return write(QByteArrayView(data, size)); }
+    bool commit();
+    Error error() const { return m_error; }
     QString errorString() const;
 
+    // A temporary file left by a kill is this old at least before it is removed.
+    static constexpr int kStaleTemporarySeconds = 60;
+
 private:
-    QSaveFile m_file;
-    bool m_ok = false;
-    qint64 m_written = 0;
-    qint64 m_handedToDisk = 0;
+    void fail(Error error);
+
+    QString m_path;
+    QFile m_temp;
+    Error m_error = Error::None;
+    bool m_committed = false;
 };

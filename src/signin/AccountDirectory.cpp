@@ -2,8 +2,10 @@
 
 #include "store/RecordStore.h"
 #include "store/StoreFiles.h"
+#include "store/StoreFormat.h"
 
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <sodium.h>
 
@@ -33,9 +35,20 @@ QByteArray AccountDirectory::makeVerifier(const QByteArray& password)
     return QByteArray(out);
 }
 
+bool AccountDirectory::withinCostCaps(const Text& verifier)
+{
+    // "$argon2id$v=19$m=<KiB>,t=<passes>,p=<lanes>$...": read before libsodium spends anything on it.
+    static const QRegularExpression costs(
+        QStringLiteral("^\\$argon2id\\$v=19\\$m=([0-9]{1,10}),t=([0-9]{1,10}),p=1\\$"));
+    const QRegularExpressionMatch match = costs.match(QString::fromLatin1(verifier));
+    return match.hasMatch() && match.captured(2).toULongLong() <= StoreFormat::kMaxOpsLimit
+        && match.captured(1).toULongLong() * 1024 <= StoreFormat::kMaxMemLimit;
+}
+
 bool AccountDirectory::verify(const Text& verifier, const QByteArray& password)
 {
-    if (verifier.isEmpty() || verifier.size() >= crypto_pwhash_STRBYTES || sodium_init() < 0) {
+    if (verifier.isEmpty() || verifier.size() >= crypto_pwhash_STRBYTES || !withinCostCaps(verifier)
+        || sodium_init() < 0) {
         return false;
     }
     char str[crypto_pwhash_STRBYTES] = {};

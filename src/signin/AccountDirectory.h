@@ -28,7 +28,9 @@ public:
     static bool addAccount(RecordStore& store, const Text& account, const QByteArray& password);
 
     static QByteArray makeVerifier(const QByteArray& password);
+    // False for a verifier that asks for more than the caps on key-derivation cost, untried.
     static bool verify(const Text& verifier, const QByteArray& password);
+    static bool withinCostCaps(const Text& verifier);
     // Tests use the cheapest cost; production keeps libsodium's interactive cost.
     static void setVerifierCost(unsigned long long opsLimit, size_t memLimit);
 };

@@ -1,7 +1,8 @@
 #include "signin/ProfileFile.h"
 
+#include "files/AtomicFile.h"
+
 #include <QFile>
-#include <QSaveFile>
 
 #include <optional>
 
@@ -200,17 +201,8 @@ bool ProfileFile::writeKey(
 
     bytes = writeKeyToBytes(bytes, section, key, value);
 
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        setError(errorString, file.errorString());
-        return false;
-    }
-    if (file.write(bytes) != bytes.size()) {
-        setError(errorString, file.errorString());
-        file.cancelWriting();
-        return false;
-    }
-    if (!file.commit()) {
+    AtomicFile file(path);
+    if (!file.open() || !file.write(bytes) || !file.commit()) {
         setError(errorString, file.errorString());
         return false;
     }

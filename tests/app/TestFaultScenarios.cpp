@@ -5,6 +5,7 @@
 #include "text/Gbk.h"
 #include "ui/RecordTableView.h"
 
+#include "support/Bytes.h"
 #include "support/FaultyDisk.h"
 #include "support/TestEnvironment.h"
 #include "support/WindowTestHelpers.h"
@@ -101,6 +102,8 @@ namespace
     }
 
     const QString kSaveFailed = QStringLiteral("保存失败，已保存的内容没有改动\n");
+    const QString kChangedQuestion
+        = QStringLiteral("数据文件在读取之后已被另一个程序修改，保存会覆盖那些修改。是否继续保存？");
 } // namespace
 
 class TestFaultScenarios : public QObject
@@ -191,12 +194,18 @@ private slots:
         store.write(QByteArray(500, '\x5a'));
         store.close();
 
-        QVERIFY(save(env, book).startsWith(kSaveFailed));
+        // Not the store this copy last wrote: the save asks first, and cancelling writes nothing.
+        env.fakes.answers = { 1, 2 };
+        env.fakes.notices.clear();
+        QTest::mouseClick(button(book, "按钮EX1保存"), Qt::LeftButton);
+        QCOMPARE(env.fakes.notices.size(), 2);
+        QCOMPARE(env.fakes.notices.last().body, kChangedQuestion);
         QVERIFY(store.open(QIODevice::ReadOnly));
-        QCOMPARE(store.readAll(), QByteArray(500, '\x5a')); // not overwritten by a save that could not read it
+        QCOMPARE(store.readAll(), QByteArray(500, '\x5a'));
         store.close();
         reload(env, book);
-        QCOMPARE(env.fakes.notices.last().body, QStringLiteral("读取失败：数据文件无法打开，可能已损坏或正被使用"));
+        QCOMPARE(env.fakes.notices.last().heading, QStringLiteral("告警 :"));
+        QCOMPARE(env.fakes.notices.last().body, QStringLiteral("读取失败：\n数据文件已损坏"));
     }
 
     void lockLeftByAKilledCopy()
@@ -210,7 +219,7 @@ private slots:
         const pid_t child = ::fork();
         if (child == 0) {
             RecordStore other;
-            if (StoreFiles::openPersonalStore(other, env.dir.path(), "abc", kLoginPassword)) {
+            if (other.openStore(env.path("abcdata.edb"), kLoginPassword)) {
                 ::raise(SIGKILL);
             }
             ::_exit(1);
@@ -223,6 +232,54 @@ private slots:
         addRow(book, "after");
         QCOMPARE(save(env, book), QStringLiteral("保存成功"));
         QCOMPARE(reload(env, book), (QList<Text> { "before2", "after2" }));
+    }
+
+    // Two copies signed in as the same user: the second copy's save is never lost without a word.
+    void anotherCopySavedSinceTheLoad()
+    {
+        TestEnvironment env;
+        RecordBookWindow* book = nullptr;
+        openBookWithSavedRow(env, "mine", book);
+        QVERIFY(book);
+        reload(env, book);
+
+        // The other copy, a process of its own, reads the store, adds a row and saves.
+        const pid_t child = ::fork();
+        if (child == 0) {
+            PersonalStore other;
+            int rows = 0;
+            QList<Text> tags;
+            const bool ok = other.prepare(env.dir.path(), "abc", kLoginPassword) == StoreError::None
+                && other.load([&rows](int n) { rows = n; },
+                       [&tags](const PersonalStore::Values& values) { tags << values[0].toByteArray(); })
+                    == StoreError::None;
+            tags << "theirs";
+            const auto valuesOf = [&tags](int i, PersonalStore::Values& values) { values[0] = tags.at(i); };
+            ::_exit(ok && other.save(int(tags.size()), 64, valuesOf, false) == StoreError::None ? 0 : 1);
+        }
+        int status = 0;
+        QCOMPARE(::waitpid(child, &status, 0), child);
+        QVERIFY(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        const QByteArray theirs = readBytes(env.path("abcdata.edb"));
+
+        addRow(book, "later");
+        env.fakes.answers = { 1, 2 };
+        env.fakes.notices.clear();
+        QTest::mouseClick(button(book, "按钮EX1保存"), Qt::LeftButton);
+        QCOMPARE(env.fakes.notices.size(), 2);
+        QCOMPARE(env.fakes.notices.last().heading, QStringLiteral("提示"));
+        QCOMPARE(env.fakes.notices.last().body, kChangedQuestion);
+        QCOMPARE(
+            env.fakes.notices.last().buttons, (QStringList { QStringLiteral("继续保存"), QStringLiteral("取消保存") }));
+        QCOMPARE(readBytes(env.path("abcdata.edb")), theirs);
+
+        // Asked again, the user goes on: the table replaces the store.
+        env.fakes.answers = { 1, 1 };
+        QTest::mouseClick(button(book, "按钮EX1保存"), Qt::LeftButton);
+        QCOMPARE(env.fakes.notices.last().body, QStringLiteral("保存成功"));
+        QCOMPARE(reload(env, book), (QList<Text> { "mine2", "later2" }));
+        // Saved here last: the next save asks nothing.
+        QCOMPARE(save(env, book), QStringLiteral("保存成功"));
     }
 
     // After a whole session no password is found in any file but the encrypted stores.

@@ -44,15 +44,15 @@ namespace
     // The personal store of account "abc", password "pw", in a folder of its own, and the book's way to it.
     struct BookStore {
         QTemporaryDir dir;
-        RecordStore store;
-        const RecordBook::StoreAccess access { store, dir.path(), "abc", "pw" };
+        PersonalStore access;
 
-        BookStore()
-        {
-            QVector<FieldDescription> fields(8);
-            StoreFiles::ensurePersonalStore(store, dir.path(), access.account, fields, access.password);
-        }
+        BookStore() { access.prepare(dir.path(), "abc", "pw"); }
     };
+
+    bool saved(PersonalStore& store, const RecordTableModel& table, QString* error)
+    {
+        return RecordBook::saveRecordBook(store, table, false, error) == RecordBook::SaveOutcome::Saved;
+    }
 } // namespace
 
 class TestRecordBook : public QObject
@@ -244,18 +244,14 @@ private slots:
     void saveThenLoadKeepsEveryByte()
     {
         QTemporaryDir dir;
-        RecordStore store;
-        QVector<FieldDescription> fields(8);
-        const Text account = "abc";
-        const QByteArray password = "login password";
-        StoreFiles::ensurePersonalStore(store, dir.path(), account, fields, password);
+        PersonalStore access;
+        QCOMPARE(access.prepare(dir.path(), "abc", "login password"), StoreError::None);
 
         RecordTableModel saved;
         const Text longCell(1024, 'x');
         fill(saved, { record("a"), { gbk("游戏"), "", "p w", "", longCell, "", gbk("张三"), "http://x.cn" } });
-        const RecordBook::StoreAccess access { store, dir.path(), account, password };
         QString error;
-        QVERIFY2(RecordBook::saveRecordBook(access, saved, &error), qPrintable(error));
+        QVERIFY2(::saved(access, saved, &error), qPrintable(error));
 
         RecordTableModel loaded;
         RecordBook::addRecordRow(loaded); // loading appends after existing rows
@@ -291,7 +287,7 @@ private slots:
         }
         fill(saved, records);
         QString error;
-        QVERIFY2(RecordBook::saveRecordBook(book.access, saved, &error), qPrintable(error));
+        QVERIFY2(::saved(book.access, saved, &error), qPrintable(error));
 
         RecordTableModel loaded;
         QList<Text> hidden;
@@ -332,7 +328,7 @@ private slots:
         QFETCH(int, before);
         QFETCH(int, after);
         BookStore book;
-        const RecordBook::StoreAccess& access = book.access;
+        PersonalStore& access = book.access;
         QString error;
         for (const auto& [rows, name] : { std::pair { before, "old" }, std::pair { after, "new" } }) {
             RecordTableModel model;
@@ -341,7 +337,7 @@ private slots:
                 records.append(record(Text(name) + Text::number(r)));
             }
             fill(model, records);
-            QVERIFY2(RecordBook::saveRecordBook(access, model, &error), qPrintable(error));
+            QVERIFY2(saved(access, model, &error), qPrintable(error));
         }
         RecordTableModel loaded;
         QList<Text> hidden;
@@ -355,13 +351,12 @@ private slots:
     void saveRefusesOversizedCellAndKeepsStore()
     {
         BookStore book;
-        const RecordBook::StoreAccess& access = book.access;
+        PersonalStore& access = book.access;
         const QTemporaryDir& dir = book.dir;
-        RecordStore& store = book.store;
         RecordTableModel first;
         fill(first, { record("a") });
         QString error;
-        QVERIFY(RecordBook::saveRecordBook(access, first, &error));
+        QVERIFY(saved(access, first, &error));
         QFile file(StoreFiles::personalStorePath(dir.path(), "abc"));
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QByteArray before = file.readAll();
@@ -371,59 +366,59 @@ private slots:
         fill(second, { record("b"), record("c") });
         second.setCellText(2, 7, Text(1025, 'y'));
         second.setCellText(2, 9, Text(2000, 'z')); // the message names the first one only
-        QVERIFY(!RecordBook::saveRecordBook(access, second, &error));
-        QVERIFY(!store.hasCurrentStore());
+        QVERIFY(!saved(access, second, &error));
         QVERIFY(error.startsWith(QStringLiteral("保存失败，已保存的内容没有改动\n")));
         QVERIFY2(error.contains(QStringLiteral("第 2 行第 7 列")), qPrintable(error));
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), before);
     }
 
-    // A save that cannot replace the store says why and leaves the file as it was: a body damaged past
-    // the field list is found while the rows are copied, before anything is written.
+    // A save that cannot replace the store says why and leaves the file as it was.
     void saveKeepsAStoreItCannotReplace_data()
     {
-        QTest::addColumn<bool>("damaged");
-        QTest::addColumn<QByteArray>("password");
+        QTest::addColumn<QString>("how");
         QTest::addColumn<StoreError>("error");
-        QTest::newRow("records damaged") << true << QByteArray("pw") << StoreError::Damaged;
-        QTest::newRow("wrong password") << false << QByteArray("not pw") << StoreError::WrongPassword;
+        QTest::newRow("wrong password") << "wrong password" << StoreError::WrongPassword;
+        QTest::newRow("another copy holds it") << "busy" << StoreError::Busy;
     }
     void saveKeepsAStoreItCannotReplace()
     {
-        QFETCH(bool, damaged);
-        QFETCH(QByteArray, password);
+        QFETCH(QString, how);
         QFETCH(StoreError, error);
         BookStore book;
         RecordTableModel first;
         fill(first, { record("a"), record("b") });
         QString reason;
-        QVERIFY(RecordBook::saveRecordBook(book.access, first, &reason));
+        QVERIFY(saved(book.access, first, &reason));
         const QString path = StoreFiles::personalStorePath(book.dir.path(), "abc");
-        QByteArray bytes = readBytes(path);
-        if (damaged) {
-            bytes[bytes.size() - 20] = char(bytes.at(bytes.size() - 20) ^ 0x01);
-            QVERIFY(writeBytes(path, bytes));
-        }
+        const QByteArray bytes = readBytes(path);
 
+        PersonalStore session;
+        RecordStore holder;
+        if (how == "busy") {
+            QCOMPARE(session.prepare(book.dir.path(), "abc", "pw"), StoreError::None);
+            QVERIFY(holder.openStore(path, QByteArray("pw")));
+        } else {
+            QCOMPARE(session.prepare(book.dir.path(), "abc", "not pw"), StoreError::WrongPassword);
+        }
         RecordTableModel second;
         fill(second, { record("c") });
-        const RecordBook::StoreAccess access { book.store, book.dir.path(), "abc", password };
-        QVERIFY(!RecordBook::saveRecordBook(access, second, &reason));
+        QVERIFY(!saved(session, second, &reason));
         QCOMPARE(reason, QStringLiteral("保存失败，已保存的内容没有改动\n") + RecordStore::errorString(error));
-        QVERIFY(!book.store.hasCurrentStore());
         QCOMPARE(readBytes(path), bytes);
+        holder.closeStore();
         QCOMPARE(QDir(book.dir.path()).entryList(QDir::Files), QStringList({ QFileInfo(path).fileName() }));
     }
 
     void loadReportsUnreadableStoreButNotMissingOne()
     {
         QTemporaryDir dir;
-        RecordStore store;
         RecordTableModel model;
         QList<Text> hidden;
         QString error;
-        const RecordBook::StoreAccess access { store, dir.path(), "abc", "pw" };
+        PersonalStore access;
+        access.prepare(dir.path(), "abc", "pw");
+        QVERIFY(QFile::remove(access.path()));
         QVERIFY(RecordBook::loadRecordBook(access, model, hidden, true, &error));
         QCOMPARE(model.recordRowCount(), 0);
 
@@ -432,9 +427,10 @@ private slots:
         garbage.write("not a store at all");
         garbage.close();
         QVERIFY(!RecordBook::loadRecordBook(access, model, hidden, true, &error));
-        QCOMPARE(error, QStringLiteral("读取失败：数据文件无法打开，可能已损坏或正被使用"));
+        QCOMPARE(error, QStringLiteral("读取失败：\n数据文件已损坏"));
         QCOMPARE(model.recordRowCount(), 0);
-        QVERIFY(!RecordBook::saveRecordBook(access, model, &error));
+        // Not the version last seen here either: a save asks first.
+        QCOMPARE(RecordBook::saveRecordBook(access, model, false, &error), RecordBook::SaveOutcome::Changed);
         QVERIFY(garbage.open(QIODevice::ReadOnly));
         QCOMPARE(garbage.readAll(), QByteArray("not a store at all"));
     }
@@ -442,16 +438,18 @@ private slots:
     void wrongPasswordCannotReadTheBook()
     {
         QTemporaryDir dir;
-        RecordStore store;
-        QVector<FieldDescription> fields(8);
-        StoreFiles::ensurePersonalStore(store, dir.path(), "abc", fields, "right");
+        PersonalStore right;
+        QCOMPARE(right.prepare(dir.path(), "abc", "right"), StoreError::None);
         RecordTableModel model;
         fill(model, { record("secret") });
         QString error;
-        QVERIFY(RecordBook::saveRecordBook({ store, dir.path(), "abc", "right" }, model, &error));
+        QVERIFY(saved(right, model, &error));
+        PersonalStore wrong;
+        QCOMPARE(wrong.prepare(dir.path(), "abc", "wrong"), StoreError::WrongPassword);
         RecordTableModel other;
         QList<Text> hidden;
-        QVERIFY(!RecordBook::loadRecordBook({ store, dir.path(), "abc", "wrong" }, other, hidden, false, &error));
+        QVERIFY(!RecordBook::loadRecordBook(wrong, other, hidden, false, &error));
+        QCOMPARE(error, QStringLiteral("读取失败：\n密码无法打开数据文件"));
         QCOMPARE(other.recordRowCount(), 0);
     }
 };

@@ -2,6 +2,7 @@
 #include "text/Gbk.h"
 
 #include "support/Bytes.h"
+#include "support/FaultyDisk.h"
 
 #include <QDir>
 #include <QFile>
@@ -158,6 +159,50 @@ private slots:
         QVERIFY(QFileInfo(m_path).isDir());
         QVERIFY(QDir(m_dir.path()).rmdir(QStringLiteral("M配置.ini")));
         QCOMPARE(QDir(m_dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList { "plain" });
+    }
+
+    // A write the disk refuses, or one aimed through a symbolic link, leaves the settings as they were
+    // and says so: a directory password kept there is never emptied.
+    void refusedWriteKeepsSettings_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::newRow("full disk") << "full disk";
+        QTest::newRow("symbolic link") << "symbolic link";
+    }
+    void refusedWriteKeepsSettings()
+    {
+        QFETCH(QString, fault);
+        QTemporaryDir base;
+        const QString dir = base.filePath("run");
+        QVERIFY(QDir().mkpath(dir));
+        std::unique_ptr<SmallDisk> disk;
+        const QString path = dir + QStringLiteral("/M配置.ini");
+        const QString elsewhere = base.filePath("elsewhere.ini");
+        const QByteArray settings = gbk("[存储]\r\n目录口令=own words\r\n");
+        QVERIFY(writeBytes(elsewhere, "not ours"));
+        if (fault == "full disk") {
+            disk = std::make_unique<SmallDisk>(dir);
+            if (!disk->ok()) {
+                QSKIP("mounting a small tmpfs needs root and permission to mount");
+            }
+            QVERIFY(writeBytes(path, settings));
+            QFile filler(dir + "/filler");
+            QVERIFY(filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+            const QByteArray block(4096, 'f');
+            while (filler.write(block) == block.size()) { }
+            while (filler.write("f", 1) == 1) { }
+        } else {
+            QVERIFY(writeBytes(elsewhere, settings));
+            QVERIFY(QFile::link(elsewhere, path));
+        }
+        QString error;
+        QVERIFY(!ProfileFile::writeKey(path, gbk("账号"), gbk("账号"), QByteArray(8192, 'a'), &error));
+        QVERIFY(!error.isEmpty());
+        QCOMPARE(readBytes(path), settings);
+        if (fault == "symbolic link") {
+            QVERIFY(QFileInfo(path).isSymLink());
+            QVERIFY2(error.contains(QStringLiteral("符号链接")), qPrintable(error));
+        }
     }
 
 private:

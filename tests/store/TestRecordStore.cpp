@@ -1,4 +1,3 @@
-#include "store/BodySeal.h"
 #include "store/RecordStore.h"
 #include "store/StoreFormat.h"
 
@@ -143,7 +142,7 @@ private slots:
         QVERIFY(store.createStore(path(createPath), { field("a") }));
         QVERIFY(QFile::exists(path(fileName)));
         QVERIFY(store.openStore(path(openPath), QByteArray()));
-        QCOMPARE(store.currentPath(), QFileInfo(path(fileName)).canonicalFilePath());
+        QCOMPARE(store.currentPath(), QFileInfo(path(fileName)).absoluteFilePath());
     }
 
     void relativePath()
@@ -156,7 +155,7 @@ private slots:
         QDir::setCurrent(before);
         QVERIFY(created);
         QVERIFY(opened);
-        QCOMPARE(store.currentPath(), QFileInfo(path("relative.edb")).canonicalFilePath());
+        QCOMPARE(store.currentPath(), QFileInfo(path("relative.edb")).absoluteFilePath());
     }
 
     void openWithPassword_data()
@@ -185,275 +184,6 @@ private slots:
         QCOMPARE(store.lastError(), opens ? StoreError::None : StoreError::WrongPassword);
         QCOMPARE(store.hasCurrentStore(), opens);
         QCOMPARE(store.readField("a"), opens ? Text("one") : Text());
-        store.closeStore();
-
-        // Opening to replace the records checks the password the same way.
-        QCOMPARE(store.openStoreToReplace(file, given), opens);
-        QCOMPARE(store.lastError(), opens ? StoreError::None : StoreError::WrongPassword);
-        QCOMPARE(store.hasCurrentStore(), opens);
-        QCOMPARE(store.recordCount(), 0);
-    }
-
-    void openToReplace_data()
-    {
-        QTest::addColumn<QByteArray>("password");
-        QTest::newRow("password") << QByteArray("pw");
-        QTest::newRow("no password") << QByteArray();
-    }
-    void openToReplace()
-    {
-        QFETCH(QByteArray, password);
-        QTemporaryDir dir;
-        const QString file = dir.filePath("replace.edb");
-        RecordStore store;
-        makeStore(store, file, { "old 1", "old 2" }, password);
-        const QByteArray before = readBytes(file);
-        const auto salt = [](const QByteArray& bytes) { return bytes.mid(StoreFormat::kSaltOffset, 16); };
-
-        // The fields and no records; nothing is written until a change.
-        QVERIFY(store.openStoreToReplace(file, password));
-        QCOMPARE(store.recordCount(), 0);
-        QCOMPARE(names(store.fields()), QList<Text>({ "a", "b" }));
-        QVERIFY(store.beginTransaction());
-        QVERIFY(store.addBlankRecord());
-        store.rollbackTransaction();
-        store.closeStore();
-        QCOMPARE(readBytes(file), before);
-
-        // A transaction without a change of its own still writes the records away.
-        QVERIFY(store.openStoreToReplace(file, password));
-        QVERIFY(store.beginTransaction());
-        QVERIFY(store.commitTransaction());
-        store.closeStore();
-        QVERIFY(store.openStore(file, password));
-        QCOMPARE(store.recordCount(), 0);
-        store.closeStore();
-
-        // One write replaces the records, under a fresh salt.
-        QVERIFY(store.openStoreToReplace(file, password));
-        QVERIFY(store.beginTransaction());
-        const QByteArrayView values[] = { "new", "b value" };
-        QVERIFY(store.appendRecord(values));
-        QVERIFY(store.commitTransaction());
-        const QByteArray replaced = readBytes(file);
-        QVERIFY(salt(replaced) != salt(before));
-        // Once written, a commit without changes writes nothing more.
-        QVERIFY(store.beginTransaction());
-        QVERIFY(store.commitTransaction());
-        store.closeStore();
-        QCOMPARE(readBytes(file), replaced);
-        QVERIFY(store.openStore(file, password));
-        QCOMPARE(store.recordCount(), 1);
-        QCOMPARE(store.readField("a"), Text("new"));
-        QCOMPARE(store.readField("b"), Text("b value"));
-        store.closeStore();
-
-        // The key made ahead serves the first write only: the next one gets a salt of its own.
-        QVERIFY(store.openStoreToReplace(file, password));
-        QVERIFY(store.addBlankRecord());
-        const QByteArray first = readBytes(file);
-        QVERIFY(store.writeField("a", "x"));
-        const QByteArray second = readBytes(file);
-        QVERIFY(salt(first) != salt(replaced));
-        QVERIFY(salt(second) != salt(first));
-        store.closeStore();
-        QVERIFY(store.openStore(file, password));
-        QCOMPARE(store.recordCount(), 1);
-        QCOMPARE(store.readField("a"), Text("x"));
-        store.closeStore();
-
-        // A new password is not sealed with the key made for the old one; the write is the first
-        // change, so it writes the store as opened.
-        QVERIFY(store.openStoreToReplace(file, password));
-        QVERIFY(store.setStorePassword(QByteArray("changed")));
-        store.closeStore();
-        QVERIFY(!store.openStore(file, password));
-        QVERIFY(store.openStore(file, QByteArray("changed")));
-        QCOMPARE(store.recordCount(), 0); // the records were dropped at the open
-    }
-
-    // The fields come from the file's head; the rest is read and its seal checked beside the new
-    // records, and must be whole and authentic before they are written.
-    void replaceChecksWholeFile_data()
-    {
-        QTest::addColumn<int>("fieldCount");
-        QTest::addColumn<int>("records");
-        QTest::addColumn<bool>("damaged"); // a byte of the last record flipped
-        QTest::addColumn<bool>("opens");
-        QTest::addColumn<bool>("writes");
-        QTest::newRow("within the head") << 2 << 3 << false << true << true;
-        QTest::newRow("within the head, damaged") << 2 << 3 << true << true << false;
-        QTest::newRow("past the head") << 2 << 20000 << false << true << true;
-        QTest::newRow("past the head, damaged") << 2 << 20000 << true << true << false;
-        // A field list that may run past the head is read with the whole file, and checked at once.
-        QTest::newRow("field list past the head") << 400 << 300 << false << true << true;
-        QTest::newRow("field list past the head, damaged") << 400 << 300 << true << false << false;
-    }
-    void replaceChecksWholeFile()
-    {
-        QFETCH(int, fieldCount);
-        QFETCH(int, records);
-        QFETCH(bool, damaged);
-        QFETCH(bool, opens);
-        QFETCH(bool, writes);
-        QTemporaryDir dir;
-        const QString file = dir.filePath("head.edb");
-        const QByteArray password("pw");
-        QVector<FieldDescription> fields;
-        for (int f = 0; f < fieldCount; ++f) {
-            fields.append(field(Text("field ") + Text::number(f)));
-        }
-        RecordStore store;
-        QVERIFY(store.createStore(file, fields));
-        QVERIFY(store.openStore(file, QByteArray()));
-        QVERIFY(store.beginTransaction());
-        for (int r = 0; r < records; ++r) {
-            const Text value = Text("record value ") + Text::number(r);
-            const QByteArrayView values[] = { value, "second" };
-            QVERIFY(store.appendRecord(values));
-        }
-        QVERIFY(store.setStorePassword(password));
-        QVERIFY(store.commitTransaction());
-        store.closeStore();
-        QByteArray bytes = readBytes(file);
-        QCOMPARE(bytes.size() > StoreFormat::kHeadSize, records > 3);
-        if (damaged) {
-            const qsizetype at = bytes.size() - qsizetype(BodySeal::kTagSize) - 3;
-            bytes[at] = char(bytes.at(at) ^ 0x01);
-            QVERIFY(writeBytes(file, bytes));
-        }
-
-        QCOMPARE(store.openStoreToReplace(file, password), opens);
-        if (!opens) {
-            QCOMPARE(store.lastError(), StoreError::Damaged);
-            return;
-        }
-        QCOMPARE(store.fields().size(), fieldCount);
-        QCOMPARE(store.fields().last().name, fields.last().name);
-        QVERIFY(store.beginTransaction());
-        const QByteArrayView values[] = { "replaced" };
-        QVERIFY(store.appendRecord(values));
-        QCOMPARE(store.commitTransaction(), writes);
-        QCOMPARE(store.lastError(), writes ? StoreError::None : StoreError::Damaged);
-        store.closeStore();
-        if (!writes) {
-            QCOMPARE(readBytes(file), bytes);
-            QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList({ "head.edb" }));
-            return;
-        }
-        QVERIFY(store.openStore(file, password));
-        QCOMPARE(store.recordCount(), 1);
-        QCOMPARE(store.readField(1), Text("replaced"));
-    }
-
-    // Many records as one change: the same records as appendRecord for each, with or without room made.
-    void appendRecordsInOneChange_data()
-    {
-        QTest::addColumn<bool>("reserved");
-        QTest::addColumn<bool>("inTransaction");
-        QTest::newRow("room made, in a transaction") << true << true;
-        QTest::newRow("no room made, in a transaction") << false << true;
-        QTest::newRow("no room made, alone") << false << false;
-    }
-    void appendRecordsInOneChange()
-    {
-        QFETCH(bool, reserved);
-        QFETCH(bool, inTransaction);
-        QTemporaryDir dir;
-        const QString file = dir.filePath("many.edb");
-        RecordStore store;
-        makeStore(store, file, { "first" });
-        QVERIFY(store.openStore(file, QByteArray()));
-        constexpr int count = 3000;
-        const auto a = [](int r) { return r == 5 ? Text(25, 'x') : Text("a") + Text::number(r); };
-        if (inTransaction) {
-            QVERIFY(store.beginTransaction());
-        }
-        if (reserved) {
-            store.reserveRecords(count, count * 10);
-        }
-        Text value; // the views need to hold until the next record
-        QVERIFY(store.appendRecords(count, [&a, &value](int r, QByteArrayView* values) {
-            value = a(r);
-            values[0] = value;
-            if (r % 2 == 0) {
-                values[1] = "even";
-            }
-        }));
-        QCOMPARE(store.recordCount(), count + 1);
-        QCOMPARE(store.readField("a"), a(count - 1)); // the cursor on the last one
-        if (inTransaction) {
-            QVERIFY(store.commitTransaction());
-        }
-        store.closeStore();
-
-        QVERIFY(store.openStore(file, QByteArray()));
-        QCOMPARE(store.recordCount(), count + 1);
-        QCOMPARE(store.readField("a"), Text("first"));
-        for (int r = 0; r < count; ++r) {
-            QVERIFY(store.skipRecord());
-            QCOMPARE(store.readField("a"), a(r).left(20)); // cut to the field
-            QCOMPARE(store.readField("b"), r % 2 == 0 ? Text("even") : Text());
-        }
-        store.closeStore();
-        QVERIFY(!store.appendRecords(1, [](int, QByteArrayView*) {}));
-        QCOMPARE(store.lastError(), StoreError::NoCurrentStore);
-    }
-
-    // Reading a store whole: every record in order, as the cursor would give them, while the body is
-    // decrypted part after part; the current store stays current.
-    void readStoreVisitsEveryRecord_data()
-    {
-        QTest::addColumn<int>("records");
-        QTest::addColumn<QByteArray>("password");
-        QTest::newRow("none") << 0 << QByteArray("pw");
-        QTest::newRow("a few, no password") << 3 << QByteArray();
-        QTest::newRow("many parts") << 20000 << QByteArray("pw");
-    }
-    void readStoreVisitsEveryRecord()
-    {
-        QFETCH(int, records);
-        QFETCH(QByteArray, password);
-        QTemporaryDir dir;
-        const QString file = dir.filePath("read.edb");
-        RecordStore store;
-        QVERIFY(store.createStore(file, { field("a"), field("b") }));
-        QVERIFY(store.openStore(file, QByteArray()));
-        QVERIFY(store.beginTransaction());
-        const auto value = [](int r) { return Text("value ") + Text::number(r); };
-        for (int r = 0; r < records; ++r) {
-            const Text a = value(r);
-            const QByteArrayView values[] = { a, r == 1 ? QByteArrayView("cut\0here", 8) : QByteArrayView() };
-            QVERIFY(store.appendRecord(values));
-        }
-        if (records > 2) {
-            QVERIFY(store.deleteAllRecords()); // marked, still read
-        }
-        QVERIFY(store.setStorePassword(password));
-        QVERIFY(store.commitTransaction());
-        store.closeStore();
-        const QString other = dir.filePath("current.edb");
-        makeStore(store, other, { "current" });
-        QVERIFY(store.openStore(other, QByteArray()));
-
-        int announced = -1;
-        QList<std::array<Text, 2>> read;
-        QVERIFY(store.readStore(
-            file, password, [&announced](int count) { announced = count; },
-            [&read](const QByteArrayView* values, int count) {
-                QCOMPARE(count, 2);
-                read.append({ values[0].toByteArray(), values[1].toByteArray() });
-            }));
-        QCOMPARE(store.lastError(), StoreError::None);
-        QCOMPARE(announced, records);
-        QCOMPARE(read.size(), records);
-        for (int r = 0; r < records; ++r) {
-            QCOMPARE(read.at(r)[0], value(r));
-            QCOMPARE(read.at(r)[1], r == 1 ? Text("cut") : Text());
-        }
-        QCOMPARE(store.currentPath(), QFileInfo(other).canonicalFilePath());
-        QCOMPARE(store.readField("a"), Text("current"));
-        QVERIFY(!QFile::exists(file + ".lock"));
     }
 
     void changeAndRemovePassword()
@@ -484,7 +214,8 @@ private slots:
         QTest::newRow("a folder") << "folder.edb" << QByteArray() << StoreError::Unreadable;
         QTest::newRow("same file") << "current.edb" << QByteArray() << StoreError::AlreadyOpen;
         QTest::newRow("same file without extension") << "current" << QByteArray() << StoreError::AlreadyOpen;
-        QTest::newRow("same file through a link") << "link.edb" << QByteArray() << StoreError::AlreadyOpen;
+        // A store is never read or written through a symbolic link.
+        QTest::newRow("a symbolic link") << "link.edb" << QByteArray() << StoreError::SymbolicLink;
         QTest::newRow("wrong password") << "other.edb" << QByteArray("nope") << StoreError::WrongPassword;
         QTest::newRow("not a store") << "junk.edb" << QByteArray() << StoreError::Damaged;
     }
@@ -507,17 +238,10 @@ private slots:
         QVERIFY(store.openStore(current, QByteArray()));
         QVERIFY(store.skipRecord());
         const QString targetPath = target.isEmpty() ? QString() : dir.filePath(target);
-        QVERIFY(!store.openStoreToReplace(targetPath, password));
-        QCOMPARE(store.lastError(), error);
-        int heard = 0;
-        QVERIFY(!store.readStore(
-            targetPath, password, [&heard](int) { ++heard; }, [&heard](const QByteArrayView*, int) { ++heard; }));
-        QCOMPARE(store.lastError(), error);
-        QCOMPARE(heard, 0);
         QVERIFY(!store.openStore(targetPath, password));
         QCOMPARE(store.lastError(), error);
         QVERIFY(!store.lastErrorString().isEmpty());
-        QCOMPARE(store.currentPath(), QFileInfo(current).canonicalFilePath());
+        QCOMPARE(store.currentPath(), QFileInfo(current).absoluteFilePath());
         QCOMPARE(store.recordCount(), 2);
         QCOMPARE(store.readField("a"), Text("r2")); // the cursor did not move either
     }

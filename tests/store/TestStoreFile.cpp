@@ -4,6 +4,7 @@
 #include "support/FaultyDisk.h"
 #include "support/StoreFixtures.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QLockFile>
@@ -32,36 +33,6 @@ namespace
     QStringList entries(const QString& dir)
     {
         return QDir(dir).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
-    }
-
-    // Where the files this process holds open in the folder lead ("... (deleted)" once gone from it).
-    QStringList openInFolder(const QString& dir)
-    {
-        const QString prefix = QFileInfo(dir).canonicalFilePath() + QLatin1Char('/');
-        QStringList targets;
-        for (const QFileInfo& fd : QDir(QStringLiteral("/proc/self/fd")).entryInfoList(QDir::System | QDir::Files)) {
-            if (const QString target = fd.symLinkTarget(); target.startsWith(prefix)) {
-                targets.append(target);
-            }
-        }
-        return targets;
-    }
-
-    // Files held open in the folder that are gone from it: replaced, not yet let go.
-    int heldReplaced(const QString& dir)
-    {
-        return int(openInFolder(dir).filter(QStringLiteral(" (deleted)")).size());
-    }
-
-    // Files held open in the store's folder besides the store and its lock: those being written, which
-    // may have no name yet.
-    int filesBeingWritten(const QString& store)
-    {
-        const QString path = QFileInfo(store).canonicalFilePath();
-        QStringList open = openInFolder(QFileInfo(path).path());
-        open.removeAll(path);
-        open.removeAll(path + QStringLiteral(".lock"));
-        return int(open.size());
     }
 
     enum class Damage {
@@ -205,106 +176,56 @@ private slots:
 
     void hostileFile_data()
     {
-        QTest::addColumn<bool>("firstVersion");
         QTest::addColumn<QByteArray>("password");
         QTest::addColumn<QByteArray>("given");
         QTest::addColumn<Damage>("kind");
         QTest::addColumn<StoreError>("error");
-        // Opening to replace the records checks the body's seal while they are made: the write refuses it.
-        QTest::addColumn<bool>("refusedAtWrite");
         const QByteArray pw("secret");
         const QByteArray none;
-        QTest::newRow("wrong password") << false << pw << QByteArray("Secret") << Damage::None
-                                        << StoreError::WrongPassword << false;
-        QTest::newRow("flipped body byte") << false << pw << pw << Damage::FlipBodyByte << StoreError::Damaged << true;
-        QTest::newRow("flipped salt byte") << false << pw << pw << Damage::FlipSaltByte << StoreError::Damaged << false;
-        QTest::newRow("flipped key check")
-            << false << pw << pw << Damage::FlipCheckByte << StoreError::Damaged << false;
-        QTest::newRow("flipped magic") << false << pw << pw << Damage::FlipMagic << StoreError::Damaged << false;
-        QTest::newRow("cut at the end") << false << pw << pw << Damage::CutTail << StoreError::Damaged << false;
-        QTest::newRow("cut inside the header")
-            << false << pw << pw << Damage::CutIntoHeader << StoreError::Damaged << false;
-        QTest::newRow("empty file") << false << pw << pw << Damage::Empty << StoreError::Damaged << false;
-        QTest::newRow("byte appended") << false << pw << pw << Damage::AppendByte << StoreError::Damaged << false;
-        QTest::newRow("next version") << false << pw << pw << Damage::NextVersion << StoreError::UnsupportedVersion
-                                      << false;
-        QTest::newRow("huge opslimit") << false << pw << pw << Damage::HugeOpsLimit << StoreError::UnsupportedVersion
-                                       << false;
-        QTest::newRow("huge memlimit") << false << pw << pw << Damage::HugeMemLimit << StoreError::UnsupportedVersion
-                                       << false;
-        QTest::newRow("opslimit below minimum")
-            << false << pw << pw << Damage::ZeroOpsLimit << StoreError::UnsupportedVersion << false;
-        QTest::newRow("unknown flag") << false << pw << pw << Damage::UnknownFlag << StoreError::UnsupportedVersion
-                                      << false;
+        QTest::newRow("wrong password") << pw << QByteArray("Secret") << Damage::None << StoreError::WrongPassword;
+        QTest::newRow("flipped body byte") << pw << pw << Damage::FlipBodyByte << StoreError::Damaged;
+        QTest::newRow("flipped salt byte") << pw << pw << Damage::FlipSaltByte << StoreError::Damaged;
+        QTest::newRow("flipped key check") << pw << pw << Damage::FlipCheckByte << StoreError::Damaged;
+        QTest::newRow("flipped magic") << pw << pw << Damage::FlipMagic << StoreError::Damaged;
+        QTest::newRow("cut at the end") << pw << pw << Damage::CutTail << StoreError::Damaged;
+        QTest::newRow("cut inside the header") << pw << pw << Damage::CutIntoHeader << StoreError::Damaged;
+        QTest::newRow("empty file") << pw << pw << Damage::Empty << StoreError::Damaged;
+        QTest::newRow("byte appended") << pw << pw << Damage::AppendByte << StoreError::Damaged;
+        QTest::newRow("next version") << pw << pw << Damage::NextVersion << StoreError::UnsupportedVersion;
+        QTest::newRow("huge opslimit") << pw << pw << Damage::HugeOpsLimit << StoreError::UnsupportedVersion;
+        QTest::newRow("huge memlimit") << pw << pw << Damage::HugeMemLimit << StoreError::UnsupportedVersion;
+        QTest::newRow("opslimit below minimum") << pw << pw << Damage::ZeroOpsLimit << StoreError::UnsupportedVersion;
+        QTest::newRow("unknown flag") << pw << pw << Damage::UnknownFlag << StoreError::UnsupportedVersion;
         // Without its flag the header's KDF fields no longer fit a store without password.
-        QTest::newRow("password flag cleared")
-            << false << pw << none << Damage::ClearPasswordFlag << StoreError::Damaged << false;
+        QTest::newRow("password flag cleared") << pw << none << Damage::ClearPasswordFlag << StoreError::Damaged;
         // A key check that fits its header but not the key is what a wrong password looks like.
-        QTest::newRow("forged key check")
-            << false << pw << pw << Damage::ForgedKeyCheck << StoreError::WrongPassword << false;
+        QTest::newRow("forged key check") << pw << pw << Damage::ForgedKeyCheck << StoreError::WrongPassword;
         // The key check proves the key: a body the seal refuses is damaged.
-        QTest::newRow("forged body") << false << pw << pw << Damage::ForgedBody << StoreError::Damaged << true;
-        QTest::newRow("forged body, no password")
-            << false << none << none << Damage::ForgedBody << StoreError::Damaged << true;
-        QTest::newRow("flipped body byte, no password")
-            << false << none << none << Damage::FlipBodyByte << StoreError::Damaged << true;
-
-        // Version 1 files tell damage from a wrong key by a checksum of the whole file.
-        QTest::newRow("version 1, wrong password")
-            << true << pw << QByteArray("Secret") << Damage::None << StoreError::WrongPassword << false;
-        QTest::newRow("version 1, flipped body byte")
-            << true << pw << pw << Damage::FlipBodyByte << StoreError::Damaged << false;
-        QTest::newRow("version 1, flipped salt byte")
-            << true << pw << pw << Damage::FlipSaltByte << StoreError::Damaged << false;
-        QTest::newRow("version 1, flipped checksum")
-            << true << pw << pw << Damage::FlipCheckByte << StoreError::Damaged << false;
-        QTest::newRow("version 1, huge opslimit")
-            << true << pw << pw << Damage::HugeOpsLimit << StoreError::UnsupportedVersion << false;
-        // A consistent checksum over a changed body: only the seal notices, as with a wrong password.
-        QTest::newRow("version 1, forged body")
-            << true << pw << pw << Damage::ForgedBody << StoreError::WrongPassword << false;
-        QTest::newRow("version 1, forged body, no password")
-            << true << none << none << Damage::ForgedBody << StoreError::Damaged << false;
+        QTest::newRow("forged body") << pw << pw << Damage::ForgedBody << StoreError::Damaged;
+        QTest::newRow("forged body, no password") << none << none << Damage::ForgedBody << StoreError::Damaged;
+        QTest::newRow("flipped body byte, no password") << none << none << Damage::FlipBodyByte << StoreError::Damaged;
     }
     void hostileFile()
     {
-        QFETCH(bool, firstVersion);
         QFETCH(QByteArray, password);
         QFETCH(QByteArray, given);
         QFETCH(Damage, kind);
         QFETCH(StoreError, error);
-        QFETCH(bool, refusedAtWrite);
         QTemporaryDir dir;
         const QString hostile = dir.filePath("hostile.edb");
         const QString good = dir.filePath("good.edb");
         makeStore(hostile, { "h1", "h2" }, password);
         makeStore(good, { "g" });
         const QByteArray made = readBytes(hostile);
-        const QByteArray bytes = damage(firstVersion ? firstVersionFile(made, password) : made, kind);
+        const QByteArray bytes = damage(made, kind);
         QVERIFY(writeBytes(hostile, bytes));
 
         QCOMPARE(RecordStore::inspect(bytes, given), error);
-        {
-            RecordStore replacing;
-            QCOMPARE(replacing.openStoreToReplace(hostile, given), refusedAtWrite);
-            if (refusedAtWrite) {
-                QVERIFY(replacing.beginTransaction());
-                QVERIFY(replacing.addBlankRecord());
-                QVERIFY(!replacing.commitTransaction());
-                QCOMPARE(replacing.lastError(), error);
-                QVERIFY(!replacing.addBlankRecord()); // and every write after
-                QCOMPARE(replacing.lastError(), error);
-                QCOMPARE(replacing.recordCount(), 0);
-            } else {
-                QCOMPARE(replacing.lastError(), error);
-                QVERIFY(!replacing.hasCurrentStore());
-            }
-        }
         RecordStore store;
         QVERIFY(store.openStore(good, QByteArray()));
         QVERIFY(!store.openStore(hostile, given));
         QCOMPARE(store.lastError(), error);
-        QCOMPARE(store.currentPath(), QFileInfo(good).canonicalFilePath());
+        QCOMPARE(store.currentPath(), QFileInfo(good).absoluteFilePath());
 
         // Later work, on the current store and with none, never touches the refused file.
         QVERIFY(store.addBlankRecord());
@@ -331,7 +252,7 @@ private slots:
         StoreContents contents;
         contents.fields = { field("a", 4), field("B", 3) };
         contents.records = { { { "ab", "c" }, false }, { { "", "xyz" }, true } };
-        const QByteArray body = StoreFormat::encodeBody(contents);
+        const QByteArray body = encodeBody(contents);
         StoreContents decoded;
         QVERIFY(StoreFormat::decodeBody(body, decoded));
         QCOMPARE(decoded.records.size(), 2);
@@ -339,7 +260,7 @@ private slots:
         QVERIFY(decoded.records.at(1).deleted);
 
         // A record count the bytes cannot hold is refused before anything is reserved.
-        QByteArray huge = StoreFormat::encodeBody({ contents.fields, {} });
+        QByteArray huge = encodeBody({ contents.fields, {} });
         qToLittleEndian<quint32>(0xffffffffu, huge.data() + huge.size() - 4);
         QVERIFY(!StoreFormat::decodeBody(huge, decoded));
 
@@ -390,62 +311,17 @@ private slots:
         QCOMPARE(RecordStore::inspect(first, "pW"), StoreError::WrongPassword);
         QCOMPARE(RecordStore::inspect(first, "pw"), StoreError::None);
 
-        // The file opens with the cost it was made with; the next write uses the current cost
-        // and a fresh salt and nonce.
+        // The file opens with the cost it was made with; the next write keeps its key, salt and cost and
+        // draws a fresh nonce.
         RecordStore store;
         QVERIFY(store.openStore(file, QByteArray("pw")));
         QVERIFY(store.writeField("a", "plain words"));
         const QByteArray second = readBytes(file);
-        QCOMPARE(qFromLittleEndian<quint64>(second.constData() + StoreFormat::kOpsLimitOffset),
-            quint64(crypto_pwhash_OPSLIMIT_MIN));
-        QVERIFY(first.mid(StoreFormat::kSaltOffset, 16) != second.mid(StoreFormat::kSaltOffset, 16));
+        QCOMPARE(qFromLittleEndian<quint64>(second.constData() + StoreFormat::kOpsLimitOffset), ops);
+        QCOMPARE(first.mid(StoreFormat::kSaltOffset, 16), second.mid(StoreFormat::kSaltOffset, 16));
         QVERIFY(first.mid(StoreFormat::kNonceOffset, 24) != second.mid(StoreFormat::kNonceOffset, 24));
         // The record's bytes never appear in the clear.
         QVERIFY(!second.contains("plain words"));
-    }
-
-    // Files of the first version open as before, and the next write brings them to the current one.
-    void firstVersionFileOpens_data()
-    {
-        QTest::addColumn<QByteArray>("password");
-        QTest::addColumn<quint64>("opsLimit"); // the cost the file was made with
-        QTest::newRow("password") << QByteArray("pw") << quint64(crypto_pwhash_OPSLIMIT_MIN);
-        // Checked before its key is derived rather than beside it.
-        QTest::newRow("password, costlier than ours") << QByteArray("pw") << quint64(crypto_pwhash_OPSLIMIT_MIN + 1);
-        QTest::newRow("no password") << QByteArray() << quint64(crypto_pwhash_OPSLIMIT_MIN);
-    }
-    void firstVersionFileOpens()
-    {
-        QFETCH(QByteArray, password);
-        QFETCH(quint64, opsLimit);
-        QTemporaryDir dir;
-        const QString file = dir.filePath("old.edb");
-        RecordStore::setKdfCost(opsLimit, crypto_pwhash_MEMLIMIT_MIN);
-        makeStore(file, { "x", "y" }, password);
-        RecordStore::setKdfCost(crypto_pwhash_OPSLIMIT_MIN, crypto_pwhash_MEMLIMIT_MIN);
-        const QByteArray old = firstVersionFile(readBytes(file), password);
-        QCOMPARE(qFromLittleEndian<quint16>(old.constData() + StoreFormat::kVersionOffset), StoreFormat::kFirstVersion);
-        QVERIFY(writeBytes(file, old));
-        QCOMPARE(RecordStore::inspect(damage(old, Damage::FlipBodyByte), password), StoreError::Damaged);
-        if (!password.isEmpty()) {
-            QCOMPARE(RecordStore::inspect(old, "pW"), StoreError::WrongPassword);
-        }
-
-        RecordStore store;
-        QVERIFY(store.openStore(file, password));
-        QCOMPARE(store.recordCount(), 2);
-        QCOMPARE(store.readField("a"), Text("x"));
-        QCOMPARE(readBytes(file), old); // opening writes nothing
-        QVERIFY(store.skipRecord());
-        QVERIFY(store.writeField("b", "z"));
-        store.closeStore();
-        const QByteArray rewritten = readBytes(file);
-        QCOMPARE(
-            qFromLittleEndian<quint16>(rewritten.constData() + StoreFormat::kVersionOffset), StoreFormat::kVersion);
-        StoreContents contents;
-        QCOMPARE(StoreFormat::decode(rewritten, password, contents), StoreError::None);
-        QCOMPARE(contents.records.size(), 2);
-        QCOMPARE(contents.records.at(1).values, QVector<Text>({ "y", "z" }));
     }
 
     void ownerOnlyPermissions()
@@ -520,7 +396,7 @@ private slots:
         }
         QVERIFY(!ok);
         QCOMPARE(store.lastError(), StoreError::WriteFailed);
-        QCOMPARE(store.lastErrorString(), QStringLiteral("磁盘拒绝写入"));
+        QCOMPARE(store.lastErrorString(), QStringLiteral("磁盘或文件夹拒绝写入"));
         QVERIFY(!store.inTransaction());
         // The open store is back as it is on disk, and the disk as it was.
         QCOMPARE(store.recordCount(), 1);
@@ -546,142 +422,7 @@ private slots:
         QVERIFY(!QFile::exists(dir + "/s.edb.lock"));
     }
 
-    // A store opened to replace its records, told how many are coming, writes its file as they come in.
-    // The commit takes that write up only when the records are those announced; otherwise the store is
-    // written as usual, and a refused write leaves the old file.
-    void replaceWrittenAhead_data()
-    {
-        QTest::addColumn<QString>("how");
-        QTest::addColumn<int>("records"); // appended, against 30,000 announced
-        QTest::addColumn<bool>("writtenAhead"); // the write is under way once the records are in
-        QTest::addColumn<bool>("inOneCall"); // appendRecords, or appendRecord for each
-        for (const bool inOneCall : { false, true }) {
-            const char* how = inOneCall ? "in one call" : "one by one";
-            QTest::addRow("as announced, %s", how) << "" << 30000 << true << inOneCall;
-            QTest::addRow("fewer records, %s", how) << "" << 29999 << true << inOneCall;
-            QTest::addRow("one more record, %s", how) << "" << 30001 << false << inOneCall;
-            QTest::addRow("a value cut to its field, %s", how) << "cut" << 30000 << true << inOneCall;
-            QTest::addRow("a record changed, %s", how) << "changed" << 30000 << true << inOneCall;
-            QTest::addRow("too few to write ahead, %s", how) << "" << 100 << false << inOneCall;
-            QTest::addRow("rolled back, %s", how) << "rollback" << 30000 << true << inOneCall;
-            QTest::addRow("closed without commit, %s", how) << "close" << 30000 << true << inOneCall;
-            QTest::addRow("full disk, %s", how) << "full" << 30000 << true << inOneCall;
-        }
-    }
-    void replaceWrittenAhead()
-    {
-        QFETCH(QString, how);
-        QFETCH(int, records);
-        QFETCH(bool, writtenAhead);
-        QFETCH(bool, inOneCall);
-        StoreFolder folder;
-        if (!folder.make(how == "full")) {
-            QSKIP("mounting a small tmpfs needs root and permission to mount");
-        }
-        const QString& dir = folder.dir;
-        const QString file = dir + "/s.edb";
-        makeStore(file, { "old" }, "pw");
-        const QByteArray before = readBytes(file);
-        const auto value = [](int r, char field) { return (Text(1, field) + Text::number(r)).leftJustified(20, '.'); };
-        const int announced = records == 100 ? 100 : 30000;
-
-        RecordStore store;
-        QVERIFY(store.openStoreToReplace(file, QByteArray("pw")));
-        if (how == "full") {
-            QVERIFY(folder.fill());
-        }
-        QVERIFY(store.beginTransaction());
-        store.reserveRecords(announced, qsizetype(announced) * 40);
-        std::vector<std::array<Text, 2>> appended;
-        for (int r = 0; r < records; ++r) {
-            appended.push_back({ how == "cut" && r == 7 ? Text(21, 'c') : value(r, 'a'), value(r, 'b') });
-        }
-        if (inOneCall) {
-            QVERIFY(store.appendRecords(records, [&appended](int r, QByteArrayView* values) {
-                values[0] = appended[size_t(r)][0];
-                values[1] = appended[size_t(r)][1];
-            }));
-        } else {
-            for (const auto& [a, b] : appended) {
-                const QByteArrayView values[] = { a, b };
-                QVERIFY(store.appendRecord(values));
-            }
-        }
-        QCOMPARE(filesBeingWritten(file), writtenAhead ? 1 : 0);
-        if (how == "changed") {
-            QVERIFY(store.writeField("a", "changed"));
-            QCOMPARE(filesBeingWritten(file), 0); // that write is dropped
-        }
-
-        if (how == "rollback") {
-            store.rollbackTransaction();
-        } else if (how != "close") {
-            QCOMPARE(store.commitTransaction(), how != "full");
-            QCOMPARE(store.lastError(), how == "full" ? StoreError::WriteFailed : StoreError::None);
-        }
-        store.closeStore();
-        QStringList left = entries(dir);
-        left.removeAll("filler");
-        QCOMPARE(left, QStringList({ "s.edb" }));
-        if (how == "full" || how == "rollback" || how == "close") {
-            QCOMPARE(readBytes(file), before);
-            return;
-        }
-        QVERIFY(store.openStore(file, QByteArray("pw")));
-        QCOMPARE(store.recordCount(), records);
-        for (const int r : { 0, 7, records - 1 }) {
-            for (int i = 0; i < r; ++i) {
-                QVERIFY(store.skipRecord());
-            }
-            const Text a = how == "cut" && r == 7      ? Text(20, 'c')
-                : how == "changed" && r == records - 1 ? Text("changed")
-                                                       : value(r, 'a');
-            QCOMPARE(store.readField("a"), a);
-            QCOMPARE(store.readField("b"), value(r, 'b'));
-            store.closeStore();
-            QVERIFY(store.openStore(file, QByteArray("pw")));
-        }
-    }
-
-    // A large file replaced by a write is held until its store closes and then let go on another thread,
-    // so that neither the rename nor the lock's removal waits for the disk to take its space back.
-    void replacedFileLetGoAfterClose_data()
-    {
-        QTest::addColumn<int>("records");
-        QTest::addColumn<bool>("held");
-        QTest::newRow("large store") << 30000 << true;
-        QTest::newRow("small store") << 100 << false;
-    }
-    void replacedFileLetGoAfterClose()
-    {
-        QFETCH(int, records);
-        QFETCH(bool, held);
-        QTemporaryDir dir;
-        const QString file = dir.filePath("s.edb");
-        RecordStore store;
-        const Text value(20, 'v');
-        for (int write = 0; write < 2; ++write) {
-            if (write == 0) {
-                QVERIFY(store.createStore(file, { field("a"), field("b") }));
-            }
-            QVERIFY(store.openStoreToReplace(file, QByteArray()));
-            QVERIFY(store.beginTransaction());
-            QVERIFY(store.appendRecords(records, [&value](int, QByteArrayView* values) {
-                values[0] = value;
-                values[1] = value;
-            }));
-            QVERIFY(store.commitTransaction());
-            // The first write replaced an empty store; the second one a large one when it wrote one.
-            QCOMPARE(heldReplaced(dir.path()), write == 1 && held ? 1 : 0);
-            store.closeStore();
-            ReplacedFile::waitForLetGo();
-            QCOMPARE(heldReplaced(dir.path()), 0);
-        }
-        QVERIFY(store.openStore(file, QByteArray()));
-        QCOMPARE(store.recordCount(), records);
-    }
-
-    void lockInReadOnlyFolderIsNotBusy()
+    void readOnlyFolderReadsAndRefusesWrites()
     {
         QTemporaryDir dir;
         const QString file = dir.filePath("s.edb");
@@ -690,9 +431,15 @@ private slots:
         if (!readOnly.ok()) {
             QSKIP("cannot make a folder read-only here");
         }
+        // Reading needs no lock file where none can be made; writing is refused as the folder refuses it.
         RecordStore store;
-        QVERIFY(!store.openStore(file, QByteArray()));
+        QVERIFY(store.openStore(file, QByteArray()));
+        QCOMPARE(store.recordCount(), 1);
+        QCOMPARE(store.readField("a"), Text("x"));
+        QVERIFY(!store.addBlankRecord());
         QCOMPARE(store.lastError(), StoreError::WriteFailed);
+        QCOMPARE(store.recordCount(), 1);
+        store.closeStore();
         QVERIFY(!store.createStore(file, { field("a") }));
         QCOMPARE(store.lastError(), StoreError::WriteFailed);
     }
@@ -722,32 +469,65 @@ private slots:
         QVERIFY(!QFile::exists(file + ".lock"));
     }
 
-    void deadOwnersLockIsTakenOver()
+    // A lock that cannot be anyone's is taken over; one that may be a live copy's is not.
+    void staleLocks_data()
     {
+        QTest::addColumn<QString>("lock");
+        QTest::addColumn<int>("ageSeconds");
+        QTest::addColumn<bool>("takenOver");
+        QTest::newRow("owner not running") << "dead owner" << 0 << true;
+        // Left by a copy killed between creating the lock file and writing its id into it.
+        QTest::newRow("no owner, old") << "empty" << 3600 << true;
+        QTest::newRow("no owner, just made") << "empty" << 0 << false;
+        QTest::newRow("live owner, old") << "live owner" << 3600 << false;
+    }
+    void staleLocks()
+    {
+        QFETCH(QString, lock);
+        QFETCH(int, ageSeconds);
+        QFETCH(bool, takenOver);
         QTemporaryDir dir;
         const QString file = dir.filePath("stale.edb");
+        const QString lockFile = file + ".lock";
         makeStore(file, { "x" });
-
-        // A lock file as this process would write it, but owned by a process id that cannot exist.
-        QByteArray content;
-        {
-            QLockFile probe(file + ".lock");
-            QVERIFY(probe.tryLock(0));
-            content = readBytes(file + ".lock");
-            probe.unlock();
+        RecordStore owner;
+        if (lock == "live owner") {
+            QVERIFY(owner.openStore(file, QByteArray()));
+            QCOMPARE(permissionBits(lockFile), 0600);
+        } else if (lock == "empty") {
+            QVERIFY(writeBytes(lockFile, {}));
+        } else {
+            // A lock file as this process would write it, but owned by a process id that cannot exist.
+            QByteArray content;
+            {
+                QLockFile probe(lockFile);
+                QVERIFY(probe.tryLock(0));
+                content = readBytes(lockFile);
+                probe.unlock();
+            }
+            bool ok = false;
+            const qint64 pidMax = readBytes("/proc/sys/kernel/pid_max").trimmed().toLongLong(&ok);
+            QVERIFY(ok);
+            const qsizetype endOfPid = content.indexOf('\n');
+            QVERIFY(endOfPid > 0);
+            content.replace(0, endOfPid, QByteArray::number(pidMax + 1));
+            QVERIFY(writeBytes(lockFile, content));
         }
-        bool ok = false;
-        const qint64 pidMax = readBytes("/proc/sys/kernel/pid_max").trimmed().toLongLong(&ok);
-        QVERIFY(ok);
-        const qsizetype endOfPid = content.indexOf('\n');
-        QVERIFY(endOfPid > 0);
-        content.replace(0, endOfPid, QByteArray::number(pidMax + 1));
-        QVERIFY(writeBytes(file + ".lock", content));
+        if (ageSeconds > 0) {
+            QFile aged(lockFile);
+            QVERIFY(aged.open(QIODevice::ReadWrite));
+            QVERIFY(
+                aged.setFileTime(QDateTime::currentDateTime().addSecs(-ageSeconds), QFileDevice::FileModificationTime));
+        }
 
         RecordStore store;
-        QVERIFY(store.openStore(file, QByteArray()));
-        QCOMPARE(store.recordCount(), 1);
-        QVERIFY(store.addBlankRecord());
+        QCOMPARE(store.openStore(file, QByteArray()), takenOver);
+        if (takenOver) {
+            QCOMPARE(store.recordCount(), 1);
+            QVERIFY(store.addBlankRecord());
+        } else {
+            QCOMPARE(store.lastError(), StoreError::Busy);
+        }
     }
 };
 

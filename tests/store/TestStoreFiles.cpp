@@ -1,5 +1,6 @@
 #include "store/RecordStore.h"
 #include "store/StoreFiles.h"
+#include "store/StoreFormat.h"
 #include "text/Gbk.h"
 
 #include "support/Bytes.h"
@@ -7,8 +8,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <sodium.h>
 
@@ -104,46 +110,173 @@ private slots:
         QFETCH(QString, fileName);
         QTemporaryDir dir;
         RecordStore store;
-        QVector<FieldDescription> fields(8);
         const QByteArray password("login password");
 
-        StoreFiles::ensurePersonalStore(store, dir.path(), account, fields, password);
-        QVERIFY(!store.hasCurrentStore());
+        PersonalStore session;
+        QCOMPARE(session.prepare(dir.path(), account, password), StoreError::None);
+        QVERIFY(session.isPrepared());
+        QCOMPARE(session.path(), dir.filePath(fileName));
         QCOMPARE(StoreFiles::personalStorePath(dir.path(), account), dir.filePath(fileName));
         QCOMPARE(entries(dir.path()), QStringList { fileName });
 
-        QVERIFY(!StoreFiles::openPersonalStore(store, dir.path(), account, QByteArray()));
-        QVERIFY(!StoreFiles::openPersonalStore(store, dir.path(), account, account + "pelvoru"));
-        QVERIFY(StoreFiles::openPersonalStore(store, dir.path(), account, password));
-        const QList<Text> expected { gbk("账号类别"), gbk("账号"), gbk("密码"), gbk("绑定手机号"), gbk("绑定邮箱"),
-            gbk("防沉迷身份证"), gbk("防沉迷姓名"), gbk("网址") };
-        QCOMPARE(store.fields().size(), expected.size());
-        for (int i = 0; i < expected.size(); ++i) {
-            QCOMPARE(store.fields().at(i).name, expected.at(i));
+        // Made with its password at once: nothing else opens it.
+        const QString path = session.path();
+        QVERIFY(!store.openStore(path, QByteArray()));
+        QVERIFY(!store.openStore(path, account + "pelvoru"));
+        QVERIFY(store.openStore(path, password));
+        QCOMPARE(store.fields().size(), StoreFiles::RecordFieldCount);
+        for (int i = 0; i < StoreFiles::RecordFieldCount; ++i) {
+            QCOMPARE(store.fields().at(i).name, StoreFiles::recordFieldName(i));
             QCOMPARE(store.fields().at(i).maxLength, 1024);
-            QCOMPARE(fields.at(i).name, expected.at(i));
         }
-        QVERIFY(store.addBlankRecord());
-        QVERIFY(store.writeField(gbk("网址"), Text(1024, 'w')));
+        QCOMPARE(store.recordCount(), 0);
         store.closeStore();
 
-        // An existing store is neither re-created nor emptied.
-        StoreFiles::ensurePersonalStore(store, dir.path(), account, fields, "another password");
-        QVERIFY(StoreFiles::openPersonalStore(store, dir.path(), account, password));
+        const Text address(1024, 'w');
+        QCOMPARE(session.save(
+                     1, 1024, [&](int, PersonalStore::Values& values) { values[7] = address; }, false),
+            StoreError::None);
+        QVERIFY(store.openStore(path, password));
         QCOMPARE(store.recordCount(), 1);
-        QCOMPARE(store.readField(8), Text(1024, 'w'));
+        QCOMPARE(store.readField(8), address);
+        store.closeStore();
+
+        // An existing store is neither re-created nor emptied; another password does not open it.
+        PersonalStore other;
+        QCOMPARE(other.prepare(dir.path(), account, "another password"), StoreError::WrongPassword);
+        QVERIFY(store.openStore(path, password));
+        QCOMPARE(store.recordCount(), 1);
+    }
+
+    // The key is derived once per session: saves keep the salt and cost and draw a fresh nonce.
+    void sessionKeepsSaltAndDrawsNonces()
+    {
+        QTemporaryDir dir;
+        PersonalStore session;
+        QCOMPARE(session.prepare(dir.path(), "abc", "pw"), StoreError::None);
+        const QByteArray made = readBytes(session.path());
+        // Keys made from now on would cost more: a save under the session key does not.
+        RecordStore::setKdfCost(crypto_pwhash_OPSLIMIT_MIN + 1, crypto_pwhash_MEMLIMIT_MIN * 2);
+        const auto one = [](int, PersonalStore::Values& values) { values[0] = "x"; };
+        QCOMPARE(session.save(1, 1, one, false), StoreError::None);
+        const QByteArray first = readBytes(session.path());
+        QCOMPARE(session.save(1, 1, one, false), StoreError::None);
+        const QByteArray second = readBytes(session.path());
+        RecordStore::setKdfCost(crypto_pwhash_OPSLIMIT_MIN, crypto_pwhash_MEMLIMIT_MIN);
+        for (const QByteArray& file : { first, second }) {
+            QCOMPARE(file.first(StoreFormat::kNonceOffset), made.first(StoreFormat::kNonceOffset));
+        }
+        QVERIFY(first.mid(StoreFormat::kNonceOffset, 24) != made.mid(StoreFormat::kNonceOffset, 24));
+        QVERIFY(first.mid(StoreFormat::kNonceOffset, 24) != second.mid(StoreFormat::kNonceOffset, 24));
+        QCOMPARE(RecordStore::inspect(second, "pw"), StoreError::None);
+
+        // Wiped at sign-out: nothing more is written under it.
+        session.clear();
+        QVERIFY(!session.isPrepared());
+    }
+
+    // Two copies signed in as the same user: a save never silently replaces what the other wrote.
+    void lostUpdateIsRefused()
+    {
+        QTemporaryDir dir;
+        PersonalStore first;
+        PersonalStore second;
+        QCOMPARE(first.prepare(dir.path(), "abc", "pw"), StoreError::None);
+        QCOMPARE(second.prepare(dir.path(), "abc", "pw"), StoreError::None);
+        int count = -1;
+        const auto begin = [&count](int n) { count = n; };
+        const auto visit = [](const PersonalStore::Values&) {};
+        QCOMPARE(first.load(begin, visit), StoreError::None);
+        QCOMPARE(second.load(begin, visit), StoreError::None);
+        const auto row = [](Text text) { return [text](int, PersonalStore::Values& values) { values[1] = text; }; };
+        QCOMPARE(second.save(1, 2, row("B"), false), StoreError::None);
+        const QByteArray written = readBytes(first.path());
+        QCOMPARE(first.save(1, 2, row("A"), false), StoreError::Changed);
+        QCOMPARE(readBytes(first.path()), written);
+        // Told to, it overwrites; the other copy then hears of the change in turn.
+        QCOMPARE(first.save(1, 2, row("A"), true), StoreError::None);
+        QCOMPARE(second.save(1, 2, row("B"), false), StoreError::Changed);
+        // A load brings a copy up to date again.
+        QList<Text> seen;
+        QCOMPARE(second.load(begin, [&seen](const PersonalStore::Values& values) { seen << values[1].toByteArray(); }),
+            StoreError::None);
+        QCOMPARE(seen, QList<Text>({ "A" }));
+        QCOMPARE(second.save(1, 2, row("B"), false), StoreError::None);
+    }
+
+    // A copy killed at any moment of a store's creation or save leaves the old store or the new one,
+    // never neither and never a mix.
+    void killedWriterLeavesOldOrNew_data()
+    {
+        QTest::addColumn<bool>("creation");
+        QTest::newRow("creation") << true;
+        QTest::newRow("save") << false;
+    }
+    void killedWriterLeavesOldOrNew()
+    {
+        QFETCH(bool, creation);
+        QTemporaryDir dir;
+        const QByteArray password("pw");
+        constexpr int newRows = 3000;
+        const auto newRecords = [](int, PersonalStore::Values& values) { values[1] = "new"; };
+        QRandomGenerator random(creation ? 11 : 12);
+        int sawOld = 0;
+        int sawNew = 0;
+        for (int round = 0; round < 30; ++round) {
+            const Text account = Text("k") + Text::number(round);
+            const QString path = StoreFiles::personalStorePath(dir.path(), account);
+            if (!creation) {
+                PersonalStore first;
+                QCOMPARE(first.prepare(dir.path(), account, password), StoreError::None);
+                QCOMPARE(first.save(
+                             1, 3, [](int, PersonalStore::Values& values) { values[1] = "old"; }, false),
+                    StoreError::None);
+            }
+            const pid_t child = ::fork();
+            if (child == 0) {
+                PersonalStore session;
+                const bool ok = session.prepare(dir.path(), account, password) == StoreError::None
+                    && (creation || session.save(newRows, 3 * newRows, newRecords, true) == StoreError::None);
+                ::_exit(ok ? 0 : 1);
+            }
+            QTest::qSleep(random.bounded(creation ? 60 : 80));
+            ::kill(child, SIGKILL);
+            int status = 0;
+            QCOMPARE(::waitpid(child, &status, 0), child);
+            QVERIFY(!WIFEXITED(status) || WEXITSTATUS(status) == 0);
+
+            if (creation && !QFile::exists(path)) {
+                ++sawOld; // not made yet: the next sign-in makes it
+                continue;
+            }
+            StoreContents contents;
+            QCOMPARE(StoreFormat::decode(readBytes(path), password, contents), StoreError::None);
+            const int expectNew = creation ? 0 : newRows;
+            if (contents.records.size() == expectNew && (creation || contents.records.first().values.at(1) == "new")) {
+                ++sawNew;
+            } else {
+                QCOMPARE(contents.records.size(), 1);
+                QCOMPARE(contents.records.first().values.at(1), Text("old"));
+                ++sawOld;
+            }
+            // The next session opens it, whatever the kill left beside it: a lock file without an owner
+            // once it is a few seconds old.
+            PersonalStore next;
+            QTRY_COMPARE_WITH_TIMEOUT(next.prepare(dir.path(), account, password), StoreError::None, 10000);
+        }
+        qInfo("old %d, new %d", sawOld, sawNew);
     }
 
     void personalStoreForUnusableName()
     {
         QTemporaryDir dir;
-        RecordStore store;
-        QVector<FieldDescription> fields(8);
-        StoreFiles::ensurePersonalStore(store, dir.path(), "a/b", fields, "pw");
-        QVERIFY(!store.hasCurrentStore());
+        PersonalStore session;
+        QVERIFY(session.prepare(dir.path(), "a/b", "pw") != StoreError::None);
         QVERIFY(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
-        QVERIFY(!StoreFiles::openPersonalStore(store, dir.path(), "a/b", "pw"));
-        QCOMPARE(store.lastError(), StoreError::Missing);
+        int visited = 0;
+        QCOMPARE(session.load([&visited](int) { ++visited; }, [&visited](const PersonalStore::Values&) { ++visited; }),
+            StoreError::Missing);
+        QCOMPARE(visited, 0);
     }
 };
 

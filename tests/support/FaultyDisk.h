@@ -1,7 +1,5 @@
 #pragma once
 
-#include "files/ReplacedFile.h"
-
 #include <QByteArray>
 #include <QFile>
 #include <QString>
@@ -28,7 +26,6 @@ public:
     }
     ~ReadOnlyFolder()
     {
-        ReplacedFile::waitForLetGo(); // a file still held keeps the mount busy
         if (m_mounted) {
             ::umount(m_dir.constData());
         } else {
@@ -54,7 +51,6 @@ public:
     }
     ~SmallDisk()
     {
-        ReplacedFile::waitForLetGo(); // a file still held keeps the mount busy
         if (m_ok) {
             ::umount(m_dir.constData());
         }
