@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/CommandGuard.h"
 #include "ui/SkinnedWindow.h"
 
 #include <memory>
@@ -49,4 +50,7 @@ private:
 
     std::unique_ptr<Ui::RecordBookWindow> m_ui;
     TipBox* m_tipBox = nullptr;
+    // One per command that a nested loop (a box, a dialog) can be re-triggered from.
+    CommandGuard m_deleteGuard, m_clearGuard, m_hidingGuard, m_loadGuard, m_saveGuard, m_exportGuard, m_importGuard,
+        m_openAddressGuard;
 };

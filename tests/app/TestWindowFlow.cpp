@@ -20,7 +20,7 @@ namespace
         if (kind == WindowKind::Register) {
             login->openRegisterWindow();
         } else if (kind == WindowKind::RecordBook) {
-            login->accountBox()->setText(QStringLiteral("abc"));
+            appState().startSession({ QByteArray("abc"), SecureBytes() });
             windows.openWindow(WindowKind::RecordBook);
         }
         return windows.window(kind);

@@ -27,9 +27,9 @@ namespace
     RecordBookWindow* openBook(const QString& account = QStringLiteral("abc"))
     {
         WindowManager& windows = WindowManager::instance();
-        auto* login = static_cast<LoginWindow*>(windows.openWindow(WindowKind::Login));
-        login->accountBox()->setText(account);
-        login->passwordBox()->setText(QStringLiteral("login secret"));
+        windows.openWindow(WindowKind::Login);
+        const QByteArray password("login secret");
+        appState().startSession({ Gbk::encode(account), SecureBytes::fromByteArray(password) });
         auto* book = qobject_cast<RecordBookWindow*>(windows.openWindow(WindowKind::RecordBook));
         windows.closeWindow(WindowKind::Login);
         if (!QTest::qWaitFor([&windows] { return !windows.window(WindowKind::Login); })) {
