@@ -116,9 +116,8 @@ namespace Transition
         const QList<Frame> list = frames(effect, window->size());
 
         // A command that hid the window (注册 hides the login window) ends the transition at once.
-        auto hiddenByCommand = [&guard] {
-            return guard->isHidden() && guard->testAttribute(Qt::WA_WState_ExplicitShowHide);
-        };
+        auto hiddenByCommand
+            = [&guard] { return guard->isHidden() && guard->testAttribute(Qt::WA_WState_ExplicitShowHide); };
         auto showQuietly = [&guard] {
             if (guard && !guard->isVisible()) {
                 const bool had = guard->testAttribute(Qt::WA_ShowWithoutActivating);

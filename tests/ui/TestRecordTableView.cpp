@@ -336,7 +336,9 @@ void TestRecordTableView::untouchedEditorKeepsBytes_data()
 {
     QTest::addColumn<Text>("bytes");
     QTest::addColumn<QString>("ending");
-    QTest::newRow("byte that is no GBK character, press elsewhere") << Text("ab\x80" "cd") << "press";
+    QTest::newRow("byte that is no GBK character, press elsewhere") << Text("ab\x80"
+                                                                            "cd")
+                                                                    << "press";
     QTest::newRow("lone lead byte at the end, Enter") << Text("ab\xd5") << "enter";
     QTest::newRow("longer than a line edit's default, focus elsewhere") << Text(40000, 'x') << "focus";
 }
