@@ -367,7 +367,11 @@ void TestRecordTableView::untouchedEditorKeepsBytes()
 
     // Typing into that long cell keeps it whole, with the typed character at its end.
     if (bytes.size() > 32767) {
+        // The closed editor goes first, so the one found is the new one.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!m_view->findChild<QLineEdit*>());
         QTest::mouseDClick(viewport(), Qt::LeftButton, {}, point({ 2, 3 }));
+        QTest::mouseRelease(viewport(), Qt::LeftButton, {}, point({ 2, 3 }));
         editor = m_view->findChild<QLineEdit*>();
         QVERIFY(editor);
         editor->end(false);
