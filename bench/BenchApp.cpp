@@ -181,6 +181,7 @@ namespace
     {
         WindowManager& windows = WindowManager::instance();
         openLogin();
+        appState().startSession({ QByteArray(kAccount), SecureBytes::fromByteArray(kPassword.toUtf8()) });
         auto* book = qobject_cast<RecordBookWindow*>(windows.openWindow(WindowKind::RecordBook));
         windows.closeWindow(WindowKind::Login);
         while (windows.window(WindowKind::Login)) {

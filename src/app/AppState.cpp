@@ -19,6 +19,13 @@ void AppState::initGlobals()
     loginPassword.clear();
 }
 
+void AppState::startSession(Session session)
+{
+    currentAccount.fill('\0');
+    currentAccount = std::move(session.account);
+    loginPassword = std::move(session.password);
+}
+
 void AppState::releaseGlobals()
 {
     currentAccount.fill('\0');

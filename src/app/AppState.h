@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/Services.h"
+#include "signin/Session.h"
 #include "store/FieldDescription.h"
 #include "store/SecureBytes.h"
 #include "text/Text.h"
@@ -20,6 +21,8 @@ public:
 
     void initGlobals();
     void releaseGlobals();
+    // Takes over the signed-in account and its password for the book that opens next.
+    void startSession(Session session);
 
     Text currentAccount;
     bool leftButtonHeld = false;

@@ -49,8 +49,10 @@ SkinnedWindow* WindowManager::openWindow(WindowKind kind)
         }
     });
     window->onCreated();
-    // A nested loop inside the creation handler may already have destroyed the window.
-    if (window && slot(kind).window == window && !slot(kind).destroying && !window->isVisible()) {
+    // A nested loop inside the creation handler may already have destroyed the window, or a command in it
+    // hidden the window on purpose: only a window nobody has shown or hidden yet is shown here.
+    if (window && slot(kind).window == window && !slot(kind).destroying && window->isHidden()
+        && !window->testAttribute(Qt::WA_WState_ExplicitShowHide)) {
         window->show();
     }
     return window;

@@ -7,7 +7,6 @@
 #include "book/FindBar.h"
 #include "book/RecordBook.h"
 #include "exchange/ExchangeFile.h"
-#include "signin/LoginWindow.h"
 #include "signin/Settings.h"
 #include "store/RecordStore.h"
 #include "store/StoreFiles.h"
@@ -23,6 +22,8 @@
 #include "ui/WaitCursor.h"
 
 #include <QCursor>
+#include <QGuiApplication>
+#include <QPointer>
 
 namespace
 {
@@ -147,8 +148,11 @@ bool RecordBookWindow::mayClose()
 
 void RecordBookWindow::onCreated()
 {
+    QPointer<RecordBookWindow> self(this);
     Transition::play(this, 6, appState().services.frameMs);
-    prepareRecordBook();
+    if (self) {
+        prepareRecordBook();
+    }
 }
 
 void RecordBookWindow::onDestroying()
@@ -166,12 +170,7 @@ void RecordBookWindow::prepareRecordBook()
         state.rowMenu->addMenuItem(QStringLiteral("删除"));
     }
 
-    if (auto* login = WindowManager::instance().windowAs<LoginWindow>(WindowKind::Login)) {
-        state.currentAccount = login->accountBox()->gbkText();
-        QByteArray typed = login->passwordBox()->gbkText();
-        state.loginPassword = SecureBytes::fromByteArray(typed);
-        typed.fill('\0');
-    }
+    // The signed-in account and its password came with the session that sign-in started.
     {
         const WaitCursor wait;
         storeAccess().prepare(RunDirectory::path(), state.currentAccount,
@@ -210,6 +209,10 @@ void RecordBookWindow::addRecordRow()
 
 void RecordBookWindow::deleteSelectedRecords()
 {
+    const CommandGuard::Run run = m_deleteGuard.start();
+    if (!run) {
+        return;
+    }
     const bool wasModified = m_changes->isModified();
     const int rowsBefore = model().recordRowCount();
     RecordBook::deleteSelectedRecords(model(), appState().hiddenPasswordList);
@@ -221,6 +224,10 @@ void RecordBookWindow::deleteSelectedRecords()
 
 void RecordBookWindow::clearRecordBook()
 {
+    const CommandGuard::Run run = m_clearGuard.start();
+    if (!run) {
+        return;
+    }
     const int answer
         = showNoticeBox(QStringLiteral("提示:确定删除所有？如果删掉了，又后悔了，\r\n请重新读取，不要点击保存"),
             QString(), { QStringLiteral("确认"), QStringLiteral("取消") });
@@ -232,6 +239,10 @@ void RecordBookWindow::clearRecordBook()
 
 void RecordBookWindow::setPasswordHiding()
 {
+    const CommandGuard::Run run = m_hidingGuard.start();
+    if (!run) {
+        return;
+    }
     const bool hiding = isHiding();
     if (!hiding && appState().rowMenu) {
         appState().rowMenu->setMenuItemDisabled(1, false);
@@ -246,6 +257,10 @@ void RecordBookWindow::setPasswordHiding()
 
 void RecordBookWindow::loadRecordBook()
 {
+    const CommandGuard::Run run = m_loadGuard.start();
+    if (!run) {
+        return;
+    }
     m_ui->按钮EX1读取->setEnabled(false);
     QString error;
     const bool wasEmpty = model().recordRowCount() == 0;
@@ -266,6 +281,10 @@ void RecordBookWindow::loadRecordBook()
 
 void RecordBookWindow::saveRecordBook()
 {
+    const CommandGuard::Run run = m_saveGuard.start();
+    if (!run) {
+        return;
+    }
     const int answer = showNoticeBox(QStringLiteral("提示"),
         QStringLiteral("保存后会删除覆盖以前所有的内容，保存目前表内内容，是否保存？"),
         { QStringLiteral("确认保存"), QStringLiteral("取消保存") });
@@ -298,6 +317,10 @@ void RecordBookWindow::saveRecordBook()
 
 void RecordBookWindow::exportAccounts()
 {
+    const CommandGuard::Run run = m_exportGuard.start();
+    if (!run) {
+        return;
+    }
     const auto& choose = appState().services.chooseExportFile;
     const QString path = choose ? choose(this, RunDirectory::path()) : QString();
     if (path.isEmpty()) {
@@ -329,6 +352,10 @@ void RecordBookWindow::exportAccounts()
 
 void RecordBookWindow::importAccounts()
 {
+    const CommandGuard::Run run = m_importGuard.start();
+    if (!run) {
+        return;
+    }
     const auto& choose = appState().services.chooseImportFile;
     const QString path = choose ? choose(this, RunDirectory::path()) : QString();
     if (path.isEmpty()) {
@@ -392,6 +419,10 @@ void RecordBookWindow::copyCellText(int row, int column)
 void RecordBookWindow::openRecordAddress(int row, int column)
 {
     if (column != RecordBook::ButtonColumn) {
+        return;
+    }
+    const CommandGuard::Run run = m_openAddressGuard.start();
+    if (!run) {
         return;
     }
     showNoticeBox(QStringLiteral("提示 :"), QStringLiteral("如果打不开网址，请检查网址是否错误"),

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/CommandGuard.h"
 #include "ui/SkinnedWindow.h"
 
 #include <memory>
@@ -62,4 +63,7 @@ private:
     ChangeTracker* m_changes = nullptr;
     SecretClipboard* m_clipboard = nullptr;
     FindBar* m_findBar = nullptr;
+    // One per command that a nested loop (a box, a dialog) can be re-triggered from.
+    CommandGuard m_deleteGuard, m_clearGuard, m_hidingGuard, m_loadGuard, m_saveGuard, m_exportGuard, m_importGuard,
+        m_openAddressGuard;
 };

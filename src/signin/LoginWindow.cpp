@@ -14,6 +14,8 @@
 
 #include <optional>
 
+#include <QPointer>
+
 LoginWindow::LoginWindow(QWidget* parent)
     : SkinnedWindow(parent)
     , m_ui(new Ui::LoginWindow)
@@ -24,8 +26,10 @@ LoginWindow::LoginWindow(QWidget* parent)
     connect(m_ui->按钮EX1_登录, &QPushButton::clicked, this, &LoginWindow::signIn);
     connect(m_ui->按钮EX1_注册, &QPushButton::clicked, this, &LoginWindow::openRegisterWindow);
     for (EditBox* box : { m_ui->编辑框EX_账户, m_ui->编辑框EX_密码 }) {
-        connect(box, &EditBox::keyEvent, this, [this](int key, int) {
-            if (key == EditBox::VirtualKeyEnter) {
+        // Enter signs in as the key goes down. Its coming up belongs to the same press: while sign-in
+        // runs, its box has the keyboard; a box closed by that press would otherwise hand the key-up here.
+        connect(box, &EditBox::keyEvent, this, [this](int key, int down) {
+            if (key == EditBox::VirtualKeyEnter && down) {
                 signIn();
             }
         });
@@ -51,7 +55,11 @@ void LoginWindow::onCreated()
             Settings::directoryPassword(Settings::path()))) {
         showNoticeBox(QStringLiteral("提示 :"), QStringLiteral("请解压到一个单独文件夹使用，以方便建立读取数据库"));
     }
+    QPointer<LoginWindow> self(this);
     Transition::play(this, 4, state.services.frameMs);
+    if (!self) {
+        return; // a command during the transition closed the window
+    }
     loadRememberedAccount();
     m_ui->编辑框EX_密码->setInputFlags(EditBox::Masked);
 }
@@ -78,11 +86,16 @@ void LoginWindow::saveRememberedAccount()
 
 void LoginWindow::signIn()
 {
+    const CommandGuard::Run run = m_signInGuard.start();
+    if (!run) {
+        return;
+    }
     const Text account = m_ui->编辑框EX_账户->gbkText();
     QByteArray password = m_ui->编辑框EX_密码->gbkText();
     std::optional<WaitCursor> wait(std::in_place);
     const auto result = AccountDirectory::signIn(
         RecordStore::shared(), RunDirectory::path(), Settings::directoryPassword(Settings::path()), account, password);
+    Session session { account, SecureBytes::fromByteArray(password) };
     password.fill('\0');
     wait.reset();
     if (result == AccountDirectory::SignInResult::Unreadable) {
@@ -94,11 +107,13 @@ void LoginWindow::signIn()
         showNoticeBox(QStringLiteral("告警 :"), QStringLiteral("密码或账户错误"), { QStringLiteral("确认") });
         return;
     }
+    // The remembered account is written now: after the notice this window may already be gone.
+    saveRememberedAccount();
+    appState().startSession(std::move(session));
     WindowManager& windows = WindowManager::instance();
     windows.openWindow(WindowKind::RecordBook);
     showNoticeBox(QStringLiteral("提示 :"), QStringLiteral("登录成功"), { QStringLiteral("确认") }, 1, 3000);
     windows.closeWindow(WindowKind::Login);
-    saveRememberedAccount();
 }
 
 void LoginWindow::openRegisterWindow()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/CommandGuard.h"
 #include "ui/SkinnedWindow.h"
 
 #include <memory>
@@ -31,4 +32,5 @@ public:
 
 private:
     std::unique_ptr<Ui::LoginWindow> m_ui;
+    CommandGuard m_signInGuard;
 };

@@ -12,6 +12,8 @@
 #include "ui/EditBox.h"
 #include "ui/Transition.h"
 
+#include <QPointer>
+
 namespace
 {
     constexpr int kRegisterPasswordFlags = EditBox::Masked | EditBox::RefuseCapital | EditBox::RefuseDoubleByte; // 42
@@ -26,8 +28,9 @@ RegisterWindow::RegisterWindow(QWidget* parent)
 
     connect(m_ui->按钮EX1_确认注册, &QPushButton::clicked, this, &RegisterWindow::registerAccount);
     for (EditBox* box : { m_ui->编辑框EX1_新账户, m_ui->编辑框EX_密码, m_ui->编辑框EX3_确认密码 }) {
-        connect(box, &EditBox::keyEvent, this, [this](int key, int) {
-            if (key == EditBox::VirtualKeyEnter) {
+        // As on the login window: one press of Enter is one registration, run as the key goes down.
+        connect(box, &EditBox::keyEvent, this, [this](int key, int down) {
+            if (key == EditBox::VirtualKeyEnter && down) {
                 registerAccount();
             }
         });
@@ -38,7 +41,11 @@ RegisterWindow::~RegisterWindow() = default;
 
 void RegisterWindow::onCreated()
 {
+    QPointer<RegisterWindow> self(this);
     Transition::play(this, 5, appState().services.frameMs);
+    if (!self) {
+        return;
+    }
     m_ui->编辑框EX_密码->setInputFlags(kRegisterPasswordFlags);
     m_ui->编辑框EX3_确认密码->setInputFlags(kRegisterPasswordFlags);
 }
@@ -50,6 +57,10 @@ void RegisterWindow::onDestroying()
 
 void RegisterWindow::registerAccount()
 {
+    const CommandGuard::Run run = m_registerGuard.start();
+    if (!run) {
+        return;
+    }
     const Text account = m_ui->编辑框EX1_新账户->gbkText();
     const Text password = m_ui->编辑框EX_密码->gbkText();
     const QString problem

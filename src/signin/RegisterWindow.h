@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/CommandGuard.h"
 #include "ui/SkinnedWindow.h"
 
 #include <memory>
@@ -26,4 +27,5 @@ private:
     void restoreLoginWindow();
 
     std::unique_ptr<Ui::RegisterWindow> m_ui;
+    CommandGuard m_registerGuard;
 };

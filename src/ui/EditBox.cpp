@@ -15,6 +15,7 @@
 #include <QValidator>
 
 #include <functional>
+#include <limits>
 
 namespace
 {
@@ -84,6 +85,8 @@ EditBox::EditBox(QWidget* parent)
     , m_validator(new InputValidator([this](const QString& text) { return acceptsUserChange(text); }, this))
 {
     setValidator(m_validator);
+    // No cut beyond QLineEdit's default 32767 characters: a password or an account is kept whole.
+    setMaxLength(std::numeric_limits<int>::max());
     auto* style = new MaskStyle(this);
     style->setParent(this);
     setStyle(style);

@@ -7,6 +7,8 @@
 #include <QPainter>
 #include <QStyle>
 
+#include <limits>
+
 RecordTableDelegate::RecordTableDelegate(QObject* parent)
     : QStyledItemDelegate(parent)
 {
@@ -78,6 +80,18 @@ QWidget* RecordTableDelegate::createEditor(
     Q_UNUSED(option)
     auto* editor = new QLineEdit(parent);
     editor->setFrame(false);
+    // A cell may be longer than QLineEdit's default of 32767 characters; it is shown and kept whole.
+    editor->setMaxLength(std::numeric_limits<int>::max());
     editor->setAccessibleName(index.model()->headerData(index.column(), Qt::Horizontal).toString());
     return editor;
+}
+
+void RecordTableDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const
+{
+    // Decoding and encoding again would change bytes that are not GBK characters.
+    auto* line = qobject_cast<QLineEdit*>(editor);
+    if (line && !line->isModified()) {
+        return;
+    }
+    QStyledItemDelegate::setModelData(editor, model, index);
 }

@@ -115,6 +115,9 @@ namespace Transition
         QPointer<QWidget> guard(window);
         const QList<Frame> list = frames(effect, window->size());
 
+        // A command that hid the window (注册 hides the login window) ends the transition at once.
+        auto hiddenByCommand
+            = [&guard] { return guard->isHidden() && guard->testAttribute(Qt::WA_WState_ExplicitShowHide); };
         auto showQuietly = [&guard] {
             if (guard && !guard->isVisible()) {
                 const bool had = guard->testAttribute(Qt::WA_ShowWithoutActivating);
@@ -138,9 +141,15 @@ namespace Transition
             if (!guard || !overlay) {
                 return;
             }
+            if (hiddenByCommand()) {
+                break;
+            }
             overlay->setFrame(frame);
             letEventsThrough(frameMs);
-            if (first) {
+            if (!guard) {
+                return;
+            }
+            if (first && !hiddenByCommand()) {
                 first = false;
                 showQuietly();
             }

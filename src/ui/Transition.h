@@ -20,6 +20,7 @@ namespace Transition
     QList<Frame> frames(int effect, const QSize& windowSize);
 
     // Plays the frames over the window, frameMs apart, letting events through between them, and shows the
-    // window without activating it after the first frame. Returns early when the window goes meanwhile.
+    // window without activating it after the first frame. Returns early when the window goes meanwhile, and
+    // ends when a command hides it.
     void play(QWidget* window, int effect, int frameMs);
 } // namespace Transition

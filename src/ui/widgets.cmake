@@ -1,5 +1,6 @@
 # Skin, title bar, transitions, EditBox, NoticeBox, file dialogs
 target_sources(tavrinel_ui PRIVATE
+    ${CMAKE_CURRENT_LIST_DIR}/CommandGuard.h
     ${CMAKE_CURRENT_LIST_DIR}/EditBox.h ${CMAKE_CURRENT_LIST_DIR}/EditBox.cpp
     ${CMAKE_CURRENT_LIST_DIR}/FileDialogs.h ${CMAKE_CURRENT_LIST_DIR}/FileDialogs.cpp
     ${CMAKE_CURRENT_LIST_DIR}/NoticeBox.h ${CMAKE_CURRENT_LIST_DIR}/NoticeBox.cpp

@@ -4,6 +4,7 @@
 #include "support/TestEnvironment.h"
 #include "support/WindowTestHelpers.h"
 
+#include <QAbstractButton>
 #include <QEventLoop>
 #include <QFile>
 #include <QLabel>
@@ -20,7 +21,7 @@ namespace
         if (kind == WindowKind::Register) {
             login->openRegisterWindow();
         } else if (kind == WindowKind::RecordBook) {
-            login->accountBox()->setText(QStringLiteral("abc"));
+            appState().startSession({ QByteArray("abc"), SecureBytes() });
             windows.openWindow(WindowKind::RecordBook);
         }
         return windows.window(kind);
@@ -184,6 +185,30 @@ private slots:
             QCOMPARE(login->accountBox()->text(), QStringLiteral("kept text"));
         }
         QCOMPARE(ended.count(), 0);
+    }
+
+    // A command during a window's opening transition: 注册 hides the login window, and it stays hidden.
+    void registerClickedDuringTheLoginTransition()
+    {
+        TestEnvironment env;
+        appState().services.frameMs = 5;
+        WindowManager& windows = WindowManager::instance();
+        bool clicked = false;
+        QTimer poll;
+        connect(&poll, &QTimer::timeout, this, [&] {
+            SkinnedWindow* login = windows.window(WindowKind::Login);
+            if (!clicked && login && login->isVisible()) {
+                clicked = true;
+                QTest::mouseClick(login->findChild<QAbstractButton*>(QStringLiteral("按钮EX1_注册")), Qt::LeftButton);
+            }
+        });
+        poll.start(1);
+        windows.openWindow(WindowKind::Login);
+        poll.stop();
+        QVERIFY(clicked);
+        QVERIFY(windows.window(WindowKind::Register)->isVisible());
+        QVERIFY(!windows.window(WindowKind::Login)->isVisible());
+        QVERIFY(!windows.window(WindowKind::Login)->findChild<QWidget*>(QStringLiteral("transitionOverlay")));
     }
 
     void minimiseFromTheTitleBar()

@@ -27,9 +27,9 @@ namespace
     RecordBookWindow* openBook(const QString& account = QStringLiteral("abc"))
     {
         WindowManager& windows = WindowManager::instance();
-        auto* login = static_cast<LoginWindow*>(windows.openWindow(WindowKind::Login));
-        login->accountBox()->setText(account);
-        login->passwordBox()->setText(QStringLiteral("login secret"));
+        windows.openWindow(WindowKind::Login);
+        const QByteArray password("login secret");
+        appState().startSession({ Gbk::encode(account), SecureBytes::fromByteArray(password) });
         auto* book = qobject_cast<RecordBookWindow*>(windows.openWindow(WindowKind::RecordBook));
         windows.closeWindow(WindowKind::Login);
         if (!QTest::qWaitFor([&windows] { return !windows.window(WindowKind::Login); })) {
@@ -79,6 +79,37 @@ class TestRecordBookWindow : public QObject
     Q_OBJECT
 private slots:
     void cleanup() { closeAllWindows(); }
+
+    // The same button clicked again from inside the command's own box (a nested loop) is ignored.
+    void commandIgnoresItsSecondTrigger_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QStringList>("bodies");
+        QTest::newRow("save") << "按钮EX1保存"
+                              << QStringList { "保存后会删除覆盖以前所有的内容，保存目前表内内容，是否保存？",
+                                     "保存成功" };
+        QTest::newRow("clear") << "按钮EX1清除所有" << QStringList { QString() };
+    }
+    void commandIgnoresItsSecondTrigger()
+    {
+        QFETCH(QString, name);
+        QFETCH(QStringList, bodies);
+        TestEnvironment env;
+        RecordBookWindow* book = openBook();
+        setHiding(book, false);
+        env.fakes.notices.clear();
+        QPushButton* target = button(book, name.toUtf8().constData());
+        bool again = false;
+        env.fakes.onNotice = [&](const NoticeRequest&) {
+            if (!again) {
+                again = true;
+                QTest::mouseClick(target, Qt::LeftButton);
+            }
+        };
+        QTest::mouseClick(target, Qt::LeftButton);
+        QVERIFY(again);
+        QCOMPARE(env.fakes.bodies(), bodies);
+    }
 
     void opensInHidingModeWithItsTable()
     {

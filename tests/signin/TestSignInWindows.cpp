@@ -8,7 +8,9 @@
 
 #include <QCheckBox>
 #include <QFile>
+#include <QPointer>
 #include <QTest>
+#include <QTimer>
 
 namespace
 {
@@ -193,6 +195,107 @@ private slots:
         env.fakes.notices.clear();
         QTest::keyPress(control<EditBox>(WindowKind::Login, kPasswordBox), Qt::Key_Return);
         QCOMPARE(env.fakes.bodies(), QStringList { QStringLiteral("密码或账户错误") });
+    }
+
+    // A second trigger that arrives while sign-in still runs: the key coming up, the second click of a
+    // double-click, delivered from inside the notice box or the book window's transition.
+    void signInRunsOncePerTrigger_data()
+    {
+        QTest::addColumn<QString>("second");
+        QTest::addColumn<bool>("fromNotice");
+        QTest::newRow("Enter coming up, inside the notice") << "enter up" << true;
+        QTest::newRow("Enter going down, inside the notice") << "enter down" << true;
+        QTest::newRow("second click, inside the notice") << "click" << true;
+        QTest::newRow("second click, during the book's transition") << "click" << false;
+        QTest::newRow("Enter coming up, during the book's transition") << "enter up" << false;
+    }
+    void signInRunsOncePerTrigger()
+    {
+        QFETCH(QString, second);
+        QFETCH(bool, fromNotice);
+        TestEnvironment env;
+        WindowManager& windows = WindowManager::instance();
+        windows.openWindow(WindowKind::Login);
+        RecordStore& store = RecordStore::shared();
+        QVERIFY(StoreFiles::openAccountDirectory(store, env.dir.path(), Settings::directoryPassword(Settings::path())));
+        QVERIFY(AccountDirectory::addAccount(store, "abc", "zq9secret"));
+        store.closeStore();
+        typeInto(WindowKind::Login, kAccountBox, "abc");
+        typeInto(WindowKind::Login, kPasswordBox, "zq9secret");
+        env.fakes.notices.clear();
+
+        QPointer<EditBox> password = control<EditBox>(WindowKind::Login, kPasswordBox);
+        QPointer<QAbstractButton> signInButton = control<QAbstractButton>(WindowKind::Login, "按钮EX1_登录");
+        const auto trigger = [=] {
+            QVERIFY(password && signInButton);
+            if (second == "click") {
+                QTest::mouseClick(signInButton, Qt::LeftButton);
+            } else if (second == "enter down") {
+                QTest::keyPress(password, Qt::Key_Return);
+            } else {
+                QTest::keyRelease(password, Qt::Key_Return);
+            }
+        };
+        bool triggered = false;
+        if (fromNotice) {
+            env.fakes.onNotice = [&](const NoticeRequest&) {
+                if (!triggered) {
+                    triggered = true;
+                    trigger();
+                }
+            };
+        } else {
+            // Waits in the queue until the book window's transition lets events through.
+            QTimer::singleShot(0, [&] {
+                triggered = true;
+                trigger();
+            });
+        }
+        QTest::keyPress(password, Qt::Key_Return);
+        QVERIFY(triggered);
+
+        QCOMPARE(env.fakes.bodies(), QStringList { QStringLiteral("登录成功") });
+        QTRY_VERIFY(!windows.window(WindowKind::Login));
+        QVERIFY(windows.window(WindowKind::RecordBook));
+        QCOMPARE(appState().currentAccount, QByteArray("abc"));
+        QVERIFY(QFile::exists(env.path("abcdata.edb")));
+        QVERIFY(!QFile::exists(env.path("data.edb")));
+    }
+
+    // One press of Enter, down and up, in any of the three boxes registers once.
+    void enterRegistersOnce_data()
+    {
+        QTest::addColumn<QString>("box");
+        QTest::newRow("account") << "编辑框EX1_新账户";
+        QTest::newRow("password") << "编辑框EX_密码";
+        QTest::newRow("confirmation") << "编辑框EX3_确认密码";
+    }
+    void enterRegistersOnce()
+    {
+        QFETCH(QString, box);
+        TestEnvironment env;
+        WindowManager::instance().openWindow(WindowKind::Login);
+        click(WindowKind::Login, "按钮EX1_注册");
+        control<EditBox>(WindowKind::Register, "编辑框EX1_新账户")->setText("abc");
+        control<EditBox>(WindowKind::Register, "编辑框EX_密码")->setText("zq9secret");
+        control<EditBox>(WindowKind::Register, "编辑框EX3_确认密码")->setText("zq9secret");
+        env.fakes.notices.clear();
+        QPointer<EditBox> edit = control<EditBox>(WindowKind::Register, box.toUtf8().constData());
+        // A second press arrives while the notice is up.
+        bool again = false;
+        env.fakes.onNotice = [&](const NoticeRequest&) {
+            if (!again && edit) {
+                again = true;
+                QTest::keyClick(edit, Qt::Key_Return);
+            }
+        };
+        QTest::keyClick(edit, Qt::Key_Return);
+        QVERIFY(again);
+        QCOMPARE(env.fakes.bodies(), QStringList { QStringLiteral("注册成功") });
+        QTRY_VERIFY(!WindowManager::instance().window(WindowKind::Register));
+        QVERIFY(WindowManager::instance().window(WindowKind::Login)->isVisible());
+        QCOMPARE(control<EditBox>(WindowKind::Login, kAccountBox)->text(), QStringLiteral("abc"));
+        QCOMPARE(env.fakes.bodies(), QStringList { QStringLiteral("注册成功") });
     }
 
     void damagedDirectoryIsReported()

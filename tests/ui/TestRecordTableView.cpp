@@ -39,6 +39,8 @@ private slots:
     void doubleClickOrder();
     void editorCommits_data();
     void editorCommits();
+    void untouchedEditorKeepsBytes_data();
+    void untouchedEditorKeepsBytes();
     void scrollToRow_data();
     void scrollToRow();
     void removeAllRowsScrollsToTop();
@@ -328,6 +330,56 @@ void TestRecordTableView::editorCommits()
     }
     QTRY_VERIFY(!m_view->isEditing());
     QCOMPARE(m_view->getCellText(2, 3), Text("qq\xd5\xcb\xba\xc5\x94\x39\xfc\x36"));
+}
+
+void TestRecordTableView::untouchedEditorKeepsBytes_data()
+{
+    QTest::addColumn<Text>("bytes");
+    QTest::addColumn<QString>("ending");
+    QTest::newRow("byte that is no GBK character, press elsewhere") << Text("ab\x80"
+                                                                            "cd")
+                                                                    << "press";
+    QTest::newRow("lone lead byte at the end, Enter") << Text("ab\xd5") << "enter";
+    QTest::newRow("longer than a line edit's default, focus elsewhere") << Text(40000, 'x') << "focus";
+}
+
+void TestRecordTableView::untouchedEditorKeepsBytes()
+{
+    QFETCH(Text, bytes);
+    QFETCH(QString, ending);
+
+    m_view->setCellText(2, 3, bytes);
+    // A double-click that only copies opens the editor on the way.
+    QTest::mouseDClick(viewport(), Qt::LeftButton, {}, point({ 2, 3 }));
+    QTest::mouseRelease(viewport(), Qt::LeftButton, {}, point({ 2, 3 }));
+    auto* editor = m_view->findChild<QLineEdit*>();
+    QVERIFY(editor);
+    QCOMPARE(editor->text().size(), Gbk::decode(bytes).size());
+    if (ending == "enter") {
+        QTest::keyClick(editor, Qt::Key_Return);
+    } else if (ending == "press") {
+        QTest::mouseClick(viewport(), Qt::LeftButton, {}, point({ 4, 5 }));
+    } else {
+        QTest::mouseClick(m_elsewhere, Qt::LeftButton);
+    }
+    QTRY_VERIFY(!m_view->isEditing());
+    QCOMPARE(m_view->getCellText(2, 3), bytes);
+
+    // Typing into that long cell keeps it whole, with the typed character at its end.
+    if (bytes.size() > 32767) {
+        // The closed editor goes first, so the one found is the new one.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!m_view->findChild<QLineEdit*>());
+        QTest::mouseDClick(viewport(), Qt::LeftButton, {}, point({ 2, 3 }));
+        QTest::mouseRelease(viewport(), Qt::LeftButton, {}, point({ 2, 3 }));
+        editor = m_view->findChild<QLineEdit*>();
+        QVERIFY(editor);
+        editor->end(false);
+        QTest::keyClick(editor, Qt::Key_Y);
+        QTest::keyClick(editor, Qt::Key_Return);
+        QTRY_VERIFY(!m_view->isEditing());
+        QCOMPARE(m_view->getCellText(2, 3), bytes + "y");
+    }
 }
 
 void TestRecordTableView::scrollToRow_data()
