@@ -5,20 +5,20 @@
 // Key derivations run at production cost; after sign-in save and load run none. The same commands on an
 // empty book (file write and sync, read) are reported apart and taken out of the commands' times; save and
 // load are measured once more at the cheapest derivation, where the verdicts are given.
-#include "app/AppState.h"
-#include "app/WindowManager.h"
+#include "accounts/AccountDirectory.h"
 #include "book/RecordBook.h"
-#include "book/RecordBookWindow.h"
+#include "book/RecordTableModel.h"
+#include "core/Gbk.h"
+#include "core/RunDirectory.h"
 #include "exchange/ExchangeFormat.h"
-#include "signin/AccountDirectory.h"
-#include "signin/LoginWindow.h"
+#include "gui/AppState.h"
+#include "gui/LoginWindow.h"
+#include "gui/RecordBookWindow.h"
+#include "gui/RecordTableView.h"
+#include "gui/WindowManager.h"
 #include "store/RecordStore.h"
 #include "store/StoreFiles.h"
-#include "text/Gbk.h"
-#include "text/RunDirectory.h"
-#include "ui/EditBox.h"
-#include "ui/RecordTableModel.h"
-#include "ui/RecordTableView.h"
+#include "widgets/EditBox.h"
 
 #include <QApplication>
 #include <QCheckBox>

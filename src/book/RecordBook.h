@@ -1,7 +1,7 @@
 #pragma once
 
+#include "core/Text.h"
 #include "store/StoreFiles.h"
-#include "text/Text.h"
 
 #include <QByteArray>
 #include <QByteArrayView>

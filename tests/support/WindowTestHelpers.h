@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/WindowManager.h"
-#include "ui/EditBox.h"
-#include "ui/SkinnedWindow.h"
+#include "gui/WindowManager.h"
+#include "widgets/EditBox.h"
+#include "widgets/SkinnedWindow.h"
 
 #include <QAbstractButton>
 #include <QCoreApplication>

@@ -1,0 +1,111 @@
+#include "gui/RegisterWindow.h"
+#include "ui_RegisterWindow.h"
+
+#include "accounts/AccountDirectory.h"
+#include "accounts/RegistrationRules.h"
+#include "core/RunDirectory.h"
+#include "core/Settings.h"
+#include "gui/AppState.h"
+#include "gui/LoginWindow.h"
+#include "gui/WindowManager.h"
+#include "store/RecordStore.h"
+#include "widgets/EditBox.h"
+#include "widgets/Transition.h"
+
+#include <QPointer>
+
+namespace
+{
+    constexpr int kRegisterPasswordFlags = EditBox::Masked | EditBox::RefuseCapital | EditBox::RefuseDoubleByte; // 42
+} // namespace
+
+RegisterWindow::RegisterWindow(QWidget* parent)
+    : SkinnedWindow(parent)
+    , m_ui(new Ui::RegisterWindow)
+{
+    m_ui->setupUi(this);
+    setupSkin(QStringLiteral("建立新用户"), QSize(357, 166));
+
+    connect(m_ui->按钮EX1_确认注册, &QPushButton::clicked, this, &RegisterWindow::registerAccount);
+    for (EditBox* box : { m_ui->编辑框EX1_新账户, m_ui->编辑框EX_密码, m_ui->编辑框EX3_确认密码 }) {
+        // As on the login window: one press of Enter is one registration, run as the key goes down.
+        connect(box, &EditBox::keyEvent, this, [this](int key, int down) {
+            if (key == EditBox::VirtualKeyEnter && down) {
+                registerAccount();
+            }
+        });
+    }
+}
+
+RegisterWindow::~RegisterWindow() = default;
+
+void RegisterWindow::onCreated()
+{
+    QPointer<RegisterWindow> self(this);
+    Transition::play(this, 5, appState().services.frameMs);
+    if (!self) {
+        return;
+    }
+    m_ui->编辑框EX_密码->setInputFlags(kRegisterPasswordFlags);
+    m_ui->编辑框EX3_确认密码->setInputFlags(kRegisterPasswordFlags);
+}
+
+void RegisterWindow::onDestroying()
+{
+    restoreLoginWindow();
+}
+
+void RegisterWindow::registerAccount()
+{
+    const CommandGuard::Run run = m_registerGuard.start();
+    if (!run) {
+        return;
+    }
+    const Text account = m_ui->编辑框EX1_新账户->gbkText();
+    const Text password = m_ui->编辑框EX_密码->gbkText();
+    const QString problem
+        = RegistrationRules::registrationProblem(account, password, m_ui->编辑框EX3_确认密码->gbkText());
+    const QStringList confirm { QStringLiteral("确认") };
+    if (!problem.isEmpty()) {
+        showNoticeBox(QStringLiteral("提示 :"), problem, confirm);
+        return;
+    }
+
+    RecordStore& store = RecordStore::shared();
+    bool opened = false;
+    if (AccountDirectory::isAccountRegistered(
+            store, RunDirectory::path(), Settings::directoryPassword(Settings::path()), account, &opened)) {
+        store.closeStore();
+        showNoticeBox(QStringLiteral("提示 :"), QStringLiteral("该账号已经被注册"), confirm);
+        return;
+    }
+    if (!opened || !AccountDirectory::addAccount(store, account, password)) {
+        if (opened) {
+            store.closeStore();
+        }
+        showNoticeBox(QStringLiteral("告警 :"), QStringLiteral("注册失败：无法写入账户目录"), confirm);
+        return;
+    }
+    showNoticeBox(QStringLiteral("提示 :"), QStringLiteral("注册成功"), confirm);
+    if (auto* login = WindowManager::instance().windowAs<LoginWindow>(WindowKind::Login)) {
+        login->accountBox()->setGbkText(account);
+    }
+    WindowManager::instance().closeWindow(WindowKind::Register);
+}
+
+void RegisterWindow::restoreLoginWindow()
+{
+    Transition::play(this, 5, appState().services.frameMs);
+    if (SkinnedWindow* login = WindowManager::instance().window(WindowKind::Login)) {
+        login->show();
+        login->setWindowFlag(Qt::WindowStaysOnTopHint, true);
+        login->show();
+        if (login->windowFlags().testFlag(Qt::WindowStaysOnTopHint)) {
+            login->setWindowFlag(Qt::WindowStaysOnTopHint, false);
+            login->show();
+        }
+        login->raise();
+        login->activateWindow();
+    }
+    RecordStore::shared().closeStore();
+}
