@@ -388,7 +388,8 @@ int main(int argc, char** argv)
 
     // The account directory and one account, at production cost.
     RecordStore& store = RecordStore::shared();
-    if (!StoreFiles::ensureAccountDirectory(store, dir.path(), state.accountFieldList, "pelvoru8164")
+    QVector<FieldDescription> accountFields;
+    if (!StoreFiles::ensureAccountDirectory(store, dir.path(), accountFields, "pelvoru8164")
         || !StoreFiles::openAccountDirectory(store, dir.path(), "pelvoru8164")
         || !AccountDirectory::addAccount(store, kAccount, kPassword.toUtf8())) {
         die(QStringLiteral("cannot register the account"));

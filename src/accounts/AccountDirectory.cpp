@@ -87,14 +87,14 @@ bool AccountDirectory::isAccountRegistered(
     if (!ok) {
         return false;
     }
+    bool found = false;
     const int n = store.recordCount();
-    for (int i = 1; i <= n; ++i) {
-        if (store.readField(1) == account) {
-            return true;
-        }
+    for (int i = 1; i <= n && !found; ++i) {
+        found = store.readField(StoreFiles::accountFieldName()) == account;
         store.skipRecord();
     }
-    return false;
+    store.closeStore();
+    return found;
 }
 
 bool AccountDirectory::addAccount(RecordStore& store, const Text& account, const QByteArray& password)

@@ -19,8 +19,8 @@ public:
     static SignInResult signIn(RecordStore& store, const QString& runDir, const QByteArray& directoryPassword,
         const Text& account, const QByteArray& password);
 
-    // Opens the directory and looks for the account, byte for byte. The directory stays open and
-    // current in both outcomes; `opened` tells whether it could be opened at all.
+    // Opens the directory and looks for the account, byte for byte, then closes it again; `opened`
+    // tells whether it could be opened at all.
     static bool isAccountRegistered(RecordStore& store, const QString& runDir, const QByteArray& directoryPassword,
         const Text& account, bool* opened);
 

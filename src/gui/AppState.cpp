@@ -14,7 +14,6 @@ void AppState::initGlobals()
     leftButtonHeld = false;
     rowMenu = std::make_unique<RowMenu>();
     recordFieldList = QVector<FieldDescription>(8);
-    accountFieldList = QVector<FieldDescription>(3);
     hiddenPasswordList.clear();
     loginPassword.clear();
 }
@@ -36,6 +35,5 @@ void AppState::releaseGlobals()
         t.fill('\0');
     }
     hiddenPasswordList.clear();
-    accountFieldList.clear();
     loginPassword.clear();
 }

@@ -28,7 +28,6 @@ public:
     bool leftButtonHeld = false;
     std::unique_ptr<RowMenu> rowMenu;
     QVector<FieldDescription> recordFieldList;
-    QVector<FieldDescription> accountFieldList;
     QList<Text> hiddenPasswordList;
     // The password typed at sign-in; it protects the personal store for this session.
     SecureBytes loginPassword;

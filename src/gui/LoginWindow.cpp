@@ -1,13 +1,10 @@
 #include "gui/LoginWindow.h"
 #include "ui_LoginWindow.h"
 
-#include "accounts/AccountDirectory.h"
-#include "core/RunDirectory.h"
+#include "accounts/AccountOperations.h"
 #include "core/Settings.h"
 #include "gui/AppState.h"
 #include "gui/WindowManager.h"
-#include "store/RecordStore.h"
-#include "store/StoreFiles.h"
 #include "widgets/EditBox.h"
 #include "widgets/Transition.h"
 #include "widgets/WaitCursor.h"
@@ -51,8 +48,7 @@ EditBox* LoginWindow::passwordBox() const
 void LoginWindow::onCreated()
 {
     AppState& state = appState();
-    if (StoreFiles::ensureAccountDirectory(RecordStore::shared(), RunDirectory::path(), state.accountFieldList,
-            Settings::directoryPassword(Settings::path()))) {
+    if (AccountOperations::prepareAccountDirectory()) {
         showNoticeBox(QStringLiteral("提示 :"), QStringLiteral("请解压到一个单独文件夹使用，以方便建立读取数据库"));
     }
     QPointer<LoginWindow> self(this);
@@ -93,18 +89,12 @@ void LoginWindow::signIn()
     const Text account = m_ui->编辑框EX_账户->gbkText();
     QByteArray password = m_ui->编辑框EX_密码->gbkText();
     std::optional<WaitCursor> wait(std::in_place);
-    const auto result = AccountDirectory::signIn(
-        RecordStore::shared(), RunDirectory::path(), Settings::directoryPassword(Settings::path()), account, password);
+    const AccountOperations::Outcome outcome = AccountOperations::signIn(account, password);
     Session session { account, SecureBytes::fromByteArray(password) };
     password.fill('\0');
     wait.reset();
-    if (result == AccountDirectory::SignInResult::Unreadable) {
-        showNoticeBox(QStringLiteral("告警 :"), QStringLiteral("账户目录无法打开，可能已损坏或正被使用"),
-            { QStringLiteral("确认") });
-        return;
-    }
-    if (result == AccountDirectory::SignInResult::NoMatch) {
-        showNoticeBox(QStringLiteral("告警 :"), QStringLiteral("密码或账户错误"), { QStringLiteral("确认") });
+    if (!outcome.succeeded()) {
+        showNoticeBox(outcome.heading(), outcome.message, { QStringLiteral("确认") });
         return;
     }
     // The remembered account is written now: after the notice this window may already be gone.
@@ -112,7 +102,7 @@ void LoginWindow::signIn()
     appState().startSession(std::move(session));
     WindowManager& windows = WindowManager::instance();
     windows.openWindow(WindowKind::RecordBook);
-    showNoticeBox(QStringLiteral("提示 :"), QStringLiteral("登录成功"), { QStringLiteral("确认") }, 1, 3000);
+    showNoticeBox(outcome.heading(), outcome.message, { QStringLiteral("确认") }, 1, 3000);
     windows.closeWindow(WindowKind::Login);
 }
 

@@ -1,14 +1,10 @@
 #include "gui/RegisterWindow.h"
 #include "ui_RegisterWindow.h"
 
-#include "accounts/AccountDirectory.h"
-#include "accounts/RegistrationRules.h"
-#include "core/RunDirectory.h"
-#include "core/Settings.h"
+#include "accounts/AccountOperations.h"
 #include "gui/AppState.h"
 #include "gui/LoginWindow.h"
 #include "gui/WindowManager.h"
-#include "store/RecordStore.h"
 #include "widgets/EditBox.h"
 #include "widgets/Transition.h"
 
@@ -62,31 +58,12 @@ void RegisterWindow::registerAccount()
         return;
     }
     const Text account = m_ui->编辑框EX1_新账户->gbkText();
-    const Text password = m_ui->编辑框EX_密码->gbkText();
-    const QString problem
-        = RegistrationRules::registrationProblem(account, password, m_ui->编辑框EX3_确认密码->gbkText());
-    const QStringList confirm { QStringLiteral("确认") };
-    if (!problem.isEmpty()) {
-        showNoticeBox(QStringLiteral("提示 :"), problem, confirm);
+    const AccountOperations::Outcome outcome = AccountOperations::registerAccount(
+        account, m_ui->编辑框EX_密码->gbkText(), m_ui->编辑框EX3_确认密码->gbkText());
+    showNoticeBox(outcome.heading(), outcome.message, { QStringLiteral("确认") });
+    if (!outcome.succeeded()) {
         return;
     }
-
-    RecordStore& store = RecordStore::shared();
-    bool opened = false;
-    if (AccountDirectory::isAccountRegistered(
-            store, RunDirectory::path(), Settings::directoryPassword(Settings::path()), account, &opened)) {
-        store.closeStore();
-        showNoticeBox(QStringLiteral("提示 :"), QStringLiteral("该账号已经被注册"), confirm);
-        return;
-    }
-    if (!opened || !AccountDirectory::addAccount(store, account, password)) {
-        if (opened) {
-            store.closeStore();
-        }
-        showNoticeBox(QStringLiteral("告警 :"), QStringLiteral("注册失败：无法写入账户目录"), confirm);
-        return;
-    }
-    showNoticeBox(QStringLiteral("提示 :"), QStringLiteral("注册成功"), confirm);
     if (auto* login = WindowManager::instance().windowAs<LoginWindow>(WindowKind::Login)) {
         login->accountBox()->setGbkText(account);
     }
@@ -107,5 +84,4 @@ void RegisterWindow::restoreLoginWindow()
         login->raise();
         login->activateWindow();
     }
-    RecordStore::shared().closeStore();
 }
