@@ -15,7 +15,7 @@
 #include "gui/LoginWindow.h"
 #include "gui/RecordBookWindow.h"
 #include "gui/RecordTableView.h"
-#include "gui/WindowManager.h"
+#include "gui/WindowFlow.h"
 #include "store/RecordStore.h"
 #include "store/StoreFiles.h"
 #include "widgets/EditBox.h"
@@ -155,7 +155,7 @@ namespace
 
     void closeAllWindows()
     {
-        WindowManager& windows = WindowManager::instance();
+        WindowFlow& windows = WindowFlow::instance();
         for (WindowKind kind : { WindowKind::Register, WindowKind::RecordBook, WindowKind::Login }) {
             windows.closeWindow(kind);
         }
@@ -170,7 +170,7 @@ namespace
 
     LoginWindow* openLogin()
     {
-        auto* login = static_cast<LoginWindow*>(WindowManager::instance().openWindow(WindowKind::Login));
+        auto* login = static_cast<LoginWindow*>(WindowFlow::instance().openWindow(WindowKind::Login));
         login->accountBox()->setText(QString::fromLatin1(kAccount));
         login->passwordBox()->setText(kPassword);
         settle();
@@ -179,7 +179,7 @@ namespace
 
     RecordBookWindow* openBook()
     {
-        WindowManager& windows = WindowManager::instance();
+        WindowFlow& windows = WindowFlow::instance();
         openLogin();
         appState().startSession({ QByteArray(kAccount), SecureBytes::fromByteArray(kPassword.toUtf8()) });
         auto* book = qobject_cast<RecordBookWindow*>(windows.openWindow(WindowKind::RecordBook));
@@ -441,7 +441,7 @@ int main(int argc, char** argv)
         for (int i = 0; i < kRepetitions; ++i) {
             LoginWindow* login = openLogin();
             samples.append(timed([login] { click(login, "按钮EX1_登录"); }));
-            auto* book = WindowManager::instance().window(WindowKind::RecordBook);
+            auto* book = WindowFlow::instance().window(WindowKind::RecordBook);
             if (!book || !book->isVisible()) {
                 die(QStringLiteral("sign-in did not show the record book"));
             }
@@ -462,7 +462,7 @@ int main(int argc, char** argv)
         QList<double> samples;
         for (int i = 0; i < kRepetitions; ++i) {
             openLogin();
-            samples.append(timed([] { WindowManager::instance().openWindow(WindowKind::RecordBook); }));
+            samples.append(timed([] { WindowFlow::instance().openWindow(WindowKind::RecordBook); }));
             closeAllWindows();
         }
         printRow(QStringLiteral("record book window opened (part of sign-in, no KDF)"), ms(median(samples)),

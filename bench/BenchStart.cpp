@@ -4,7 +4,7 @@
 #include "core/Platform.h"
 #include "core/RunDirectory.h"
 #include "gui/AppState.h"
-#include "gui/WindowManager.h"
+#include "gui/WindowFlow.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -31,7 +31,7 @@ int main(int argc, char** argv)
         state.initGlobals();
         state.services.frameMs = 0;
         state.services.showNoticeBox = [](const NoticeRequest&) { return 1; };
-        WindowManager::instance().openWindow(WindowKind::Login);
+        WindowFlow::instance().openWindow(WindowKind::Login);
     } else {
         bare.resize(367, 153);
         bare.show();

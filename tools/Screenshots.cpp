@@ -5,7 +5,7 @@
 #include "gui/LoginWindow.h"
 #include "gui/RecordBookWindow.h"
 #include "gui/RecordTableView.h"
-#include "gui/WindowManager.h"
+#include "gui/WindowFlow.h"
 #include "store/RecordStore.h"
 #include "widgets/EditBox.h"
 #include "widgets/NoticeBox.h"
@@ -31,7 +31,7 @@ int main(int argc, char** argv)
     state.initGlobals();
     state.services.frameMs = 0;
     state.services.showNoticeBox = [](const NoticeRequest&) { return 1; };
-    WindowManager& windows = WindowManager::instance();
+    WindowFlow& windows = WindowFlow::instance();
 
     auto* login = static_cast<LoginWindow*>(windows.openWindow(WindowKind::Login));
     login->accountBox()->setText(QStringLiteral("张三"));

@@ -4,7 +4,6 @@
 #include "accounts/AccountOperations.h"
 #include "core/Settings.h"
 #include "gui/AppState.h"
-#include "gui/WindowManager.h"
 #include "widgets/EditBox.h"
 #include "widgets/Transition.h"
 #include "widgets/WaitCursor.h"
@@ -99,15 +98,16 @@ void LoginWindow::signIn()
     }
     // The remembered account is written now: after the notice this window may already be gone.
     saveRememberedAccount();
-    appState().startSession(std::move(session));
-    WindowManager& windows = WindowManager::instance();
-    windows.openWindow(WindowKind::RecordBook);
+    QPointer<LoginWindow> self(this);
+    emit signedIn(session);
     showNoticeBox(outcome.heading(), outcome.message, { QStringLiteral("确认") }, 1, 3000);
-    windows.closeWindow(WindowKind::Login);
+    if (self) {
+        emit closeRequested();
+    }
 }
 
 void LoginWindow::openRegisterWindow()
 {
-    WindowManager::instance().openWindow(WindowKind::Register);
+    emit registrationAsked();
     hide();
 }

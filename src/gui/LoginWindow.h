@@ -1,5 +1,6 @@
 #pragma once
 
+#include "accounts/Session.h"
 #include "widgets/CommandGuard.h"
 #include "widgets/SkinnedWindow.h"
 
@@ -29,6 +30,11 @@ public:
 
     EditBox* accountBox() const;
     EditBox* passwordBox() const;
+
+signals:
+    // The account and password matched; the receiver takes the session over (direct connections only).
+    void signedIn(Session& session);
+    void registrationAsked();
 
 private:
     std::unique_ptr<Ui::LoginWindow> m_ui;

@@ -12,7 +12,6 @@
 #include "gui/FindBar.h"
 #include "gui/RecordTableView.h"
 #include "gui/RowMenu.h"
-#include "gui/WindowManager.h"
 #include "store/RecordStore.h"
 #include "store/StoreFiles.h"
 #include "widgets/EditBox.h"

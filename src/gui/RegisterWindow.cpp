@@ -3,8 +3,6 @@
 
 #include "accounts/AccountOperations.h"
 #include "gui/AppState.h"
-#include "gui/LoginWindow.h"
-#include "gui/WindowManager.h"
 #include "widgets/EditBox.h"
 #include "widgets/Transition.h"
 
@@ -48,7 +46,8 @@ void RegisterWindow::onCreated()
 
 void RegisterWindow::onDestroying()
 {
-    restoreLoginWindow();
+    Transition::play(this, 5, appState().services.frameMs);
+    emit closed();
 }
 
 void RegisterWindow::registerAccount()
@@ -60,28 +59,12 @@ void RegisterWindow::registerAccount()
     const Text account = m_ui->编辑框EX1_新账户->gbkText();
     const AccountOperations::Outcome outcome = AccountOperations::registerAccount(
         account, m_ui->编辑框EX_密码->gbkText(), m_ui->编辑框EX3_确认密码->gbkText());
+    QPointer<RegisterWindow> self(this);
     showNoticeBox(outcome.heading(), outcome.message, { QStringLiteral("确认") });
     if (!outcome.succeeded()) {
         return;
     }
-    if (auto* login = WindowManager::instance().windowAs<LoginWindow>(WindowKind::Login)) {
-        login->accountBox()->setGbkText(account);
-    }
-    WindowManager::instance().closeWindow(WindowKind::Register);
-}
-
-void RegisterWindow::restoreLoginWindow()
-{
-    Transition::play(this, 5, appState().services.frameMs);
-    if (SkinnedWindow* login = WindowManager::instance().window(WindowKind::Login)) {
-        login->show();
-        login->setWindowFlag(Qt::WindowStaysOnTopHint, true);
-        login->show();
-        if (login->windowFlags().testFlag(Qt::WindowStaysOnTopHint)) {
-            login->setWindowFlag(Qt::WindowStaysOnTopHint, false);
-            login->show();
-        }
-        login->raise();
-        login->activateWindow();
+    if (self) {
+        emit registered(account);
     }
 }

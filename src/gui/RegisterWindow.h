@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/Text.h"
 #include "widgets/CommandGuard.h"
 #include "widgets/SkinnedWindow.h"
 
@@ -23,9 +24,13 @@ public:
 
     void registerAccount();
 
-private:
-    void restoreLoginWindow();
+signals:
+    // The account was added to the directory.
+    void registered(const Text& account);
+    // The window is closing; the sign-in window comes back.
+    void closed();
 
+private:
     std::unique_ptr<Ui::RegisterWindow> m_ui;
     CommandGuard m_registerGuard;
 };

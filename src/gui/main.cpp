@@ -2,7 +2,7 @@
 #include "core/RunDirectory.h"
 #include "gui/AppState.h"
 #include "gui/ProductionServices.h"
-#include "gui/WindowManager.h"
+#include "gui/WindowFlow.h"
 
 #include <QApplication>
 
@@ -20,9 +20,8 @@ int main(int argc, char** argv)
     state.initGlobals();
     installProductionServices(state.services);
 
-    WindowManager& windows = WindowManager::instance();
-    QObject::connect(
-        &windows, &WindowManager::lastWindowDestroyed, &app, &QCoreApplication::quit, Qt::QueuedConnection);
+    WindowFlow& windows = WindowFlow::instance();
+    QObject::connect(&windows, &WindowFlow::lastWindowDestroyed, &app, &QCoreApplication::quit, Qt::QueuedConnection);
     windows.openWindow(WindowKind::Login);
     const int rc = windows.anyWindowPresent() ? app.exec() : 0;
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

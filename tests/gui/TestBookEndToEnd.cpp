@@ -49,7 +49,7 @@ namespace
 
     RecordBookWindow* openBook()
     {
-        WindowManager& windows = WindowManager::instance();
+        WindowFlow& windows = WindowFlow::instance();
         auto* login = static_cast<LoginWindow*>(windows.openWindow(WindowKind::Login));
         login->accountBox()->setText(QStringLiteral("abc"));
         login->passwordBox()->setText(QStringLiteral("login secret"));
@@ -106,7 +106,7 @@ namespace
 
     bool bookIsGone()
     {
-        return QTest::qWaitFor([] { return !WindowManager::instance().window(WindowKind::RecordBook); }, 2000);
+        return QTest::qWaitFor([] { return !WindowFlow::instance().window(WindowKind::RecordBook); }, 2000);
     }
 
     int questionsAsked(const TestEnvironment& env)
@@ -286,7 +286,7 @@ private slots:
         QCOMPARE(questionsAsked(env), unsaved ? 1 : 0);
         if (unsaved) {
             QTest::qWait(10);
-            QCOMPARE(WindowManager::instance().window(WindowKind::RecordBook), book);
+            QCOMPARE(WindowFlow::instance().window(WindowKind::RecordBook), book);
             QCOMPARE(view->rowCount(), rows);
         } else {
             QVERIFY(bookIsGone());
@@ -347,7 +347,7 @@ private slots:
             QVERIFY(bookIsGone());
         } else {
             QTest::qWait(10);
-            QCOMPARE(WindowManager::instance().window(WindowKind::RecordBook), book);
+            QCOMPARE(WindowFlow::instance().window(WindowKind::RecordBook), book);
             QVERIFY(book->hasUnsavedChanges());
             QCOMPARE(book->table()->rowCount(), 2);
         }
@@ -377,7 +377,7 @@ private slots:
         clickClose(book);
         if (saveFails) {
             QTest::qWait(10);
-            QCOMPARE(WindowManager::instance().window(WindowKind::RecordBook), book);
+            QCOMPARE(WindowFlow::instance().window(WindowKind::RecordBook), book);
             QVERIFY(book->isHiding());
             QCOMPARE(book->table()->getCellText(1, 4), QByteArray("***********"));
             QVERIFY(!button(book, "按钮EX1保存")->isEnabled());

@@ -27,7 +27,7 @@ namespace
     // Registers "abc" and signs in through the login window; the book opens in hiding mode.
     RecordBookWindow* signInAsAbc()
     {
-        WindowManager& windows = WindowManager::instance();
+        WindowFlow& windows = WindowFlow::instance();
         windows.openWindow(WindowKind::Login);
         RecordStore& store = RecordStore::shared();
         if (!StoreFiles::openAccountDirectory(
@@ -168,7 +168,7 @@ private slots:
     void readOnlyRunDirectoryDuringRegistration()
     {
         TestEnvironment env;
-        WindowManager::instance().openWindow(WindowKind::Login);
+        WindowFlow::instance().openWindow(WindowKind::Login);
         ReadOnlyFolder readOnly(env.dir.path());
         if (!readOnly.ok()) {
             QSKIP("cannot make a folder read-only here");
@@ -180,7 +180,7 @@ private slots:
         env.fakes.notices.clear();
         click(WindowKind::Register, "按钮EX1_确认注册");
         QCOMPARE(env.fakes.bodies(), QStringList { QStringLiteral("注册失败：无法写入账户目录") });
-        QVERIFY(WindowManager::instance().window(WindowKind::Register));
+        QVERIFY(WindowFlow::instance().window(WindowKind::Register));
     }
 
     void storeReplacedByGarbageBetweenSaves()

@@ -19,7 +19,7 @@ namespace
 {
     RecordBookWindow* openBook()
     {
-        WindowManager& windows = WindowManager::instance();
+        WindowFlow& windows = WindowFlow::instance();
         auto* login = static_cast<LoginWindow*>(windows.openWindow(WindowKind::Login));
         login->accountBox()->setText(QStringLiteral("abc"));
         login->passwordBox()->setText(QStringLiteral("login secret"));

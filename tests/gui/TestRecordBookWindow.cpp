@@ -26,7 +26,7 @@ namespace
 
     RecordBookWindow* openBook(const QString& account = QStringLiteral("abc"))
     {
-        WindowManager& windows = WindowManager::instance();
+        WindowFlow& windows = WindowFlow::instance();
         windows.openWindow(WindowKind::Login);
         const QByteArray password("login secret");
         appState().startSession({ Gbk::encode(account), SecureBytes::fromByteArray(password) });

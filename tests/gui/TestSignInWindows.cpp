@@ -41,8 +41,8 @@ namespace
 
     void finishRegistration()
     {
-        WindowManager::instance().closeWindow(WindowKind::Register);
-        QTRY_VERIFY(!WindowManager::instance().window(WindowKind::Register));
+        WindowFlow::instance().closeWindow(WindowKind::Register);
+        QTRY_VERIFY(!WindowFlow::instance().window(WindowKind::Register));
     }
 } // namespace
 
@@ -55,7 +55,7 @@ private slots:
     void firstStartCreatesDirectoryAndTellsOnce()
     {
         TestEnvironment env;
-        WindowManager::instance().openWindow(WindowKind::Login);
+        WindowFlow::instance().openWindow(WindowKind::Login);
         QCOMPARE(
             env.fakes.bodies(), QStringList { QStringLiteral("请解压到一个单独文件夹使用，以方便建立读取数据库") });
         QVERIFY(env.fakes.notices.first().buttons.isEmpty());
@@ -66,7 +66,7 @@ private slots:
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QByteArray before = file.readAll();
         file.close();
-        WindowManager::instance().openWindow(WindowKind::Login);
+        WindowFlow::instance().openWindow(WindowKind::Login);
         QCOMPARE(env.fakes.notices.size(), 1);
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), before);
@@ -75,23 +75,23 @@ private slots:
     void registrationAgainstTheDirectory()
     {
         TestEnvironment env;
-        WindowManager::instance().openWindow(WindowKind::Login);
+        WindowFlow::instance().openWindow(WindowKind::Login);
         QCOMPARE(registerThroughWindow(env.fakes, "abc", "secret1", "secret1"), QStringLiteral("注册成功"));
-        QTRY_VERIFY(!WindowManager::instance().window(WindowKind::Register));
-        auto* login = WindowManager::instance().windowAs<LoginWindow>(WindowKind::Login);
+        QTRY_VERIFY(!WindowFlow::instance().window(WindowKind::Register));
+        auto* login = WindowFlow::instance().windowAs<LoginWindow>(WindowKind::Login);
         QVERIFY(login->isVisible());
         QCOMPARE(login->accountBox()->text(), QStringLiteral("abc"));
         QCOMPARE(registerThroughWindow(env.fakes, "xyz", "secret2", "secret2"), QStringLiteral("注册成功"));
-        QTRY_VERIFY(!WindowManager::instance().window(WindowKind::Register));
+        QTRY_VERIFY(!WindowFlow::instance().window(WindowKind::Register));
 
         // Exact duplicates are refused, letter case counts.
         QCOMPARE(registerThroughWindow(env.fakes, "xyz", "secret3", "secret3"), QStringLiteral("该账号已经被注册"));
         finishRegistration();
         QCOMPARE(registerThroughWindow(env.fakes, "abc", "secret3", "secret3"), QStringLiteral("该账号已经被注册"));
-        QVERIFY(WindowManager::instance().window(WindowKind::Register)->isVisible());
+        QVERIFY(WindowFlow::instance().window(WindowKind::Register)->isVisible());
         finishRegistration();
         QCOMPARE(registerThroughWindow(env.fakes, "Abc", "secret4", "secret4"), QStringLiteral("注册成功"));
-        QTRY_VERIFY(!WindowManager::instance().window(WindowKind::Register));
+        QTRY_VERIFY(!WindowFlow::instance().window(WindowKind::Register));
 
         // The password is never stored as typed.
         QFile file(env.path("DL.edb"));
@@ -102,7 +102,7 @@ private slots:
     void registrationRefusalsKeepTheWindowAndTexts()
     {
         TestEnvironment env;
-        WindowManager::instance().openWindow(WindowKind::Login);
+        WindowFlow::instance().openWindow(WindowKind::Login);
         QCOMPARE(registerThroughWindow(env.fakes, QString(21, 'a'), "secret1", "secret1"),
             QStringLiteral("账号长度不能超过20个字节"));
         QCOMPARE(control<EditBox>(WindowKind::Register, "编辑框EX1_新账户")->text(), QString(21, 'a'));
@@ -115,12 +115,12 @@ private slots:
     void registrationIntoUnwritableDirectoryFails()
     {
         TestEnvironment env;
-        WindowManager::instance().openWindow(WindowKind::Login);
+        WindowFlow::instance().openWindow(WindowKind::Login);
         QFile dl(env.path("DL.edb"));
         damage(dl);
         QCOMPARE(registerThroughWindow(env.fakes, "abc", "secret1", "secret1"),
             QStringLiteral("注册失败：无法写入账户目录"));
-        QVERIFY(WindowManager::instance().window(WindowKind::Register));
+        QVERIFY(WindowFlow::instance().window(WindowKind::Register));
         QCOMPARE(control<EditBox>(WindowKind::Register, "编辑框EX1_新账户")->text(), QStringLiteral("abc"));
         QVERIFY(dl.open(QIODevice::ReadOnly));
         QCOMPARE(dl.readAll(), QByteArray("garbage"));
@@ -154,7 +154,7 @@ private slots:
         QFETCH(QString, password);
         QFETCH(bool, succeeds);
         TestEnvironment env;
-        WindowManager::instance().openWindow(WindowKind::Login);
+        WindowFlow::instance().openWindow(WindowKind::Login);
         // Two records of one account, as a directory written by another copy may hold.
         RecordStore& store = RecordStore::shared();
         QVERIFY(StoreFiles::openAccountDirectory(store, env.dir.path(), Settings::directoryPassword(Settings::path())));
@@ -174,22 +174,22 @@ private slots:
             QCOMPARE(notice.body, QStringLiteral("登录成功"));
             QCOMPARE(notice.defaultButton, 1);
             QCOMPARE(notice.autoCloseMs, 3000);
-            QVERIFY(WindowManager::instance().window(WindowKind::RecordBook));
+            QVERIFY(WindowFlow::instance().window(WindowKind::RecordBook));
             QCOMPARE(appState().currentAccount, Gbk::encode(account));
-            QTRY_VERIFY(!WindowManager::instance().window(WindowKind::Login));
+            QTRY_VERIFY(!WindowFlow::instance().window(WindowKind::Login));
             QVERIFY(QFile::exists(env.path(account + "data.edb")));
         } else {
             QCOMPARE(notice.heading, QStringLiteral("告警 :"));
             QCOMPARE(notice.body, QStringLiteral("密码或账户错误"));
             QCOMPARE(control<EditBox>(WindowKind::Login, kAccountBox)->text(), account);
-            QVERIFY(!WindowManager::instance().window(WindowKind::RecordBook));
+            QVERIFY(!WindowFlow::instance().window(WindowKind::RecordBook));
         }
     }
 
     void enterInPasswordBoxSignsIn()
     {
         TestEnvironment env;
-        WindowManager::instance().openWindow(WindowKind::Login);
+        WindowFlow::instance().openWindow(WindowKind::Login);
         typeInto(WindowKind::Login, kAccountBox, "nobody");
         typeInto(WindowKind::Login, kPasswordBox, "whatever");
         env.fakes.notices.clear();
@@ -214,7 +214,7 @@ private slots:
         QFETCH(QString, second);
         QFETCH(bool, fromNotice);
         TestEnvironment env;
-        WindowManager& windows = WindowManager::instance();
+        WindowFlow& windows = WindowFlow::instance();
         windows.openWindow(WindowKind::Login);
         RecordStore& store = RecordStore::shared();
         QVERIFY(StoreFiles::openAccountDirectory(store, env.dir.path(), Settings::directoryPassword(Settings::path())));
@@ -274,7 +274,7 @@ private slots:
     {
         QFETCH(QString, box);
         TestEnvironment env;
-        WindowManager::instance().openWindow(WindowKind::Login);
+        WindowFlow::instance().openWindow(WindowKind::Login);
         click(WindowKind::Login, "按钮EX1_注册");
         control<EditBox>(WindowKind::Register, "编辑框EX1_新账户")->setText("abc");
         control<EditBox>(WindowKind::Register, "编辑框EX_密码")->setText("zq9secret");
@@ -292,8 +292,8 @@ private slots:
         QTest::keyClick(edit, Qt::Key_Return);
         QVERIFY(again);
         QCOMPARE(env.fakes.bodies(), QStringList { QStringLiteral("注册成功") });
-        QTRY_VERIFY(!WindowManager::instance().window(WindowKind::Register));
-        QVERIFY(WindowManager::instance().window(WindowKind::Login)->isVisible());
+        QTRY_VERIFY(!WindowFlow::instance().window(WindowKind::Register));
+        QVERIFY(WindowFlow::instance().window(WindowKind::Login)->isVisible());
         QCOMPARE(control<EditBox>(WindowKind::Login, kAccountBox)->text(), QStringLiteral("abc"));
         QCOMPARE(env.fakes.bodies(), QStringList { QStringLiteral("注册成功") });
     }
@@ -301,7 +301,7 @@ private slots:
     void damagedDirectoryIsReported()
     {
         TestEnvironment env;
-        WindowManager::instance().openWindow(WindowKind::Login);
+        WindowFlow::instance().openWindow(WindowKind::Login);
         QFile dl(env.path("DL.edb"));
         damage(dl);
         env.fakes.notices.clear();
@@ -314,7 +314,7 @@ private slots:
     void rememberedAccountAcrossStarts()
     {
         TestEnvironment env;
-        WindowManager::instance().openWindow(WindowKind::Login);
+        WindowFlow::instance().openWindow(WindowKind::Login);
         RecordStore& store = RecordStore::shared();
         QVERIFY(StoreFiles::openAccountDirectory(store, env.dir.path(), Settings::directoryPassword(Settings::path())));
         QVERIFY(AccountDirectory::addAccount(store, "abc", "secret1"));
@@ -325,7 +325,7 @@ private slots:
             typeInto(WindowKind::Login, kPasswordBox, "secret1");
             control<QCheckBox>(WindowKind::Login, "选择框EX1")->setChecked(remember);
             click(WindowKind::Login, "按钮EX1_登录");
-            QTRY_VERIFY(!WindowManager::instance().window(WindowKind::Login));
+            QTRY_VERIFY(!WindowFlow::instance().window(WindowKind::Login));
             closeAllWindows();
         };
         signInAs(true);
@@ -337,12 +337,12 @@ private slots:
             < written.indexOf(Gbk::encode(QStringLiteral("[账号]\r\n账号=abc\r\n"))));
         ini.close();
 
-        WindowManager::instance().openWindow(WindowKind::Login);
+        WindowFlow::instance().openWindow(WindowKind::Login);
         QCOMPARE(control<EditBox>(WindowKind::Login, kAccountBox)->text(), QStringLiteral("abc"));
         QVERIFY(control<QCheckBox>(WindowKind::Login, "选择框EX1")->isChecked());
         signInAs(false);
 
-        WindowManager::instance().openWindow(WindowKind::Login);
+        WindowFlow::instance().openWindow(WindowKind::Login);
         QCOMPARE(control<EditBox>(WindowKind::Login, kAccountBox)->text(), QString());
         QVERIFY(!control<QCheckBox>(WindowKind::Login, "选择框EX1")->isChecked());
         QVERIFY(ini.open(QIODevice::ReadOnly));

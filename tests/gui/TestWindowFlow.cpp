@@ -1,5 +1,5 @@
 #include "gui/LoginWindow.h"
-#include "gui/WindowManager.h"
+#include "gui/WindowFlow.h"
 
 #include "support/TestEnvironment.h"
 #include "support/WindowTestHelpers.h"
@@ -16,7 +16,7 @@ namespace
 {
     SkinnedWindow* openForLayout(WindowKind kind)
     {
-        WindowManager& windows = WindowManager::instance();
+        WindowFlow& windows = WindowFlow::instance();
         auto* login = static_cast<LoginWindow*>(windows.openWindow(WindowKind::Login));
         if (kind == WindowKind::Register) {
             login->openRegisterWindow();
@@ -111,7 +111,7 @@ private slots:
     void loginWindowOpensCentredWithItsControls()
     {
         TestEnvironment env;
-        SkinnedWindow* login = WindowManager::instance().openWindow(WindowKind::Login);
+        SkinnedWindow* login = WindowFlow::instance().openWindow(WindowKind::Login);
         QVERIFY(login->isVisible());
         QCOMPARE(login->size(), QSize(367, 153));
         QCOMPARE(login->windowTitle(), QStringLiteral("登录"));
@@ -128,7 +128,7 @@ private slots:
     void openingAPresentWindowDoesNotCreateItAgain()
     {
         TestEnvironment env;
-        WindowManager& windows = WindowManager::instance();
+        WindowFlow& windows = WindowFlow::instance();
         SkinnedWindow* first = windows.openWindow(WindowKind::Login);
         QCOMPARE(windows.openWindow(WindowKind::Login), first);
         QCOMPARE(env.fakes.notices.size(), 1); // the first-start notice, once
@@ -146,9 +146,9 @@ private slots:
     void closeIsCarriedOutAfterTheHandlerEvenInNestedLoops()
     {
         TestEnvironment env;
-        WindowManager& windows = WindowManager::instance();
+        WindowFlow& windows = WindowFlow::instance();
         windows.openWindow(WindowKind::Login);
-        QSignalSpy ended(&windows, &WindowManager::lastWindowDestroyed);
+        QSignalSpy ended(&windows, &WindowFlow::lastWindowDestroyed);
         windows.closeWindow(WindowKind::Login);
         QVERIFY(windows.window(WindowKind::Login)); // still there for the rest of the handler
         QEventLoop nested;
@@ -164,8 +164,8 @@ private slots:
     void registerWindowComesAndGoesRepeatedly()
     {
         TestEnvironment env;
-        WindowManager& windows = WindowManager::instance();
-        QSignalSpy ended(&windows, &WindowManager::lastWindowDestroyed);
+        WindowFlow& windows = WindowFlow::instance();
+        QSignalSpy ended(&windows, &WindowFlow::lastWindowDestroyed);
         auto* login = static_cast<LoginWindow*>(windows.openWindow(WindowKind::Login));
         typeInto(WindowKind::Login, "编辑框EX_账户", "kept text");
         for (int round = 0; round < 3; ++round) {
@@ -192,7 +192,7 @@ private slots:
     {
         TestEnvironment env;
         appState().services.frameMs = 5;
-        WindowManager& windows = WindowManager::instance();
+        WindowFlow& windows = WindowFlow::instance();
         bool clicked = false;
         QTimer poll;
         connect(&poll, &QTimer::timeout, this, [&] {
@@ -214,12 +214,12 @@ private slots:
     void minimiseFromTheTitleBar()
     {
         TestEnvironment env;
-        SkinnedWindow* login = WindowManager::instance().openWindow(WindowKind::Login);
+        SkinnedWindow* login = WindowFlow::instance().openWindow(WindowKind::Login);
         QTest::mouseClick(login->findChild<QWidget*>(QStringLiteral("titleBarMinimise")), Qt::LeftButton);
         QTRY_VERIFY(login->isMinimized());
-        QVERIFY(WindowManager::instance().window(WindowKind::Login));
+        QVERIFY(WindowFlow::instance().window(WindowKind::Login));
         // Opening it again restores it.
-        WindowManager::instance().openWindow(WindowKind::Login);
+        WindowFlow::instance().openWindow(WindowKind::Login);
         QTRY_VERIFY(!login->isMinimized());
     }
 };

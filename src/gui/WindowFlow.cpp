@@ -1,29 +1,62 @@
-#include "gui/WindowManager.h"
+#include "gui/WindowFlow.h"
 
+#include "gui/AppState.h"
 #include "gui/LoginWindow.h"
 #include "gui/RecordBookWindow.h"
 #include "gui/RegisterWindow.h"
+#include "widgets/EditBox.h"
 
-WindowManager& WindowManager::instance()
+WindowFlow& WindowFlow::instance()
 {
-    static WindowManager manager;
+    static WindowFlow manager;
     return manager;
 }
 
-SkinnedWindow* WindowManager::create(WindowKind kind)
+SkinnedWindow* WindowFlow::create(WindowKind kind)
 {
     switch (kind) {
-    case WindowKind::Login:
-        return new LoginWindow;
-    case WindowKind::Register:
-        return new RegisterWindow;
+    case WindowKind::Login: {
+        auto* login = new LoginWindow;
+        connect(login, &LoginWindow::signedIn, this, [this](Session& session) {
+            appState().startSession(std::move(session));
+            openWindow(WindowKind::RecordBook);
+        });
+        connect(login, &LoginWindow::registrationAsked, this, [this] { openWindow(WindowKind::Register); });
+        return login;
+    }
+    case WindowKind::Register: {
+        auto* registration = new RegisterWindow;
+        connect(registration, &RegisterWindow::registered, this, [this](const Text& account) {
+            if (auto* login = windowAs<LoginWindow>(WindowKind::Login)) {
+                login->accountBox()->setGbkText(account);
+            }
+            closeWindow(WindowKind::Register);
+        });
+        connect(registration, &RegisterWindow::closed, this, &WindowFlow::bringBackLoginWindow);
+        return registration;
+    }
     case WindowKind::RecordBook:
         return new RecordBookWindow;
     }
     return nullptr;
 }
 
-SkinnedWindow* WindowManager::openWindow(WindowKind kind)
+void WindowFlow::bringBackLoginWindow()
+{
+    if (SkinnedWindow* login = window(WindowKind::Login)) {
+        login->show();
+        login->setWindowFlag(Qt::WindowStaysOnTopHint, true);
+        login->show();
+        if (login->windowFlags().testFlag(Qt::WindowStaysOnTopHint)) {
+            login->setWindowFlag(Qt::WindowStaysOnTopHint, false);
+            login->show();
+        }
+        login->raise();
+        login->activateWindow();
+    }
+}
+
+SkinnedWindow* WindowFlow::openWindow(WindowKind kind)
 {
     Slot& s = slot(kind);
     if (s.window && !s.destroying) {
@@ -58,7 +91,7 @@ SkinnedWindow* WindowManager::openWindow(WindowKind kind)
     return window;
 }
 
-void WindowManager::closeWindow(WindowKind kind)
+void WindowFlow::closeWindow(WindowKind kind)
 {
     Slot& s = slot(kind);
     if (!s.window || s.closePending || s.destroying) {
@@ -76,7 +109,7 @@ void WindowManager::closeWindow(WindowKind kind)
         Qt::QueuedConnection);
 }
 
-void WindowManager::destroyNow(WindowKind kind)
+void WindowFlow::destroyNow(WindowKind kind)
 {
     Slot& s = slot(kind);
     QPointer<SkinnedWindow> window = s.window;
@@ -98,17 +131,17 @@ void WindowManager::destroyNow(WindowKind kind)
     }
 }
 
-SkinnedWindow* WindowManager::window(WindowKind kind) const
+SkinnedWindow* WindowFlow::window(WindowKind kind) const
 {
     return slot(kind).window;
 }
 
-bool WindowManager::isClosePending(WindowKind kind) const
+bool WindowFlow::isClosePending(WindowKind kind) const
 {
     return slot(kind).closePending;
 }
 
-bool WindowManager::anyWindowPresent() const
+bool WindowFlow::anyWindowPresent() const
 {
     for (const Slot& s : m_slots) {
         if (s.window) {

@@ -9,13 +9,14 @@ class SkinnedWindow;
 
 enum class WindowKind { Login, Register, RecordBook };
 
-// Opens and closes the program's three windows. A close is a queued request, carried out by the
-// event loop (nested loops included) after the running handler has returned.
-class WindowManager : public QObject
+// The one place that knows every window: opens and closes the program's three windows in answer to
+// their signals (signed in, registration asked for, registered, closed). A close is a queued request,
+// carried out by the event loop (nested loops included) after the running handler has returned.
+class WindowFlow : public QObject
 {
     Q_OBJECT
 public:
-    static WindowManager& instance();
+    static WindowFlow& instance();
 
     // Creates and shows the window, running its creation handler before returning; a present
     // window is only brought to the front, unless a close is pending for it.
@@ -33,8 +34,9 @@ signals:
     void lastWindowDestroyed();
 
 private:
-    WindowManager() = default;
+    WindowFlow() = default;
     SkinnedWindow* create(WindowKind kind);
+    void bringBackLoginWindow();
     void destroyNow(WindowKind kind);
 
     struct Slot {
