@@ -1,7 +1,5 @@
 #include "gui/AppState.h"
 
-#include "gui/RowMenu.h"
-
 AppState& AppState::instance()
 {
     static AppState state;
@@ -11,10 +9,6 @@ AppState& AppState::instance()
 void AppState::initGlobals()
 {
     currentAccount.clear();
-    leftButtonHeld = false;
-    rowMenu = std::make_unique<RowMenu>();
-    recordFieldList = QVector<FieldDescription>(8);
-    hiddenPasswordList.clear();
     loginPassword.clear();
 }
 
@@ -29,11 +23,5 @@ void AppState::releaseGlobals()
 {
     currentAccount.fill('\0');
     currentAccount.clear();
-    rowMenu.reset();
-    recordFieldList.clear();
-    for (Text& t : hiddenPasswordList) {
-        t.fill('\0');
-    }
-    hiddenPasswordList.clear();
     loginPassword.clear();
 }

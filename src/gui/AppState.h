@@ -11,9 +11,7 @@
 
 #include <memory>
 
-class RowMenu;
-
-// The state every part of the program shares, from start-up to exit.
+// What is truly global, from start-up to exit: the outside services and the signed-in session.
 class AppState
 {
 public:
@@ -25,10 +23,6 @@ public:
     void startSession(Session session);
 
     Text currentAccount;
-    bool leftButtonHeld = false;
-    std::unique_ptr<RowMenu> rowMenu;
-    QVector<FieldDescription> recordFieldList;
-    QList<Text> hiddenPasswordList;
     // The password typed at sign-in; it protects the personal store for this session.
     SecureBytes loginPassword;
 

@@ -88,11 +88,16 @@ RecordBookWindow::RecordBookWindow(QWidget* parent)
     m_clipboard = new SecretClipboard(this);
     m_findBar = new FindBar(view);
 
-    connect(this, &SkinnedWindow::leftButtonPressed, this, [] { appState().leftButtonHeld = true; });
-    connect(this, &SkinnedWindow::leftButtonReleased, this, [] { appState().leftButtonHeld = false; });
+    connect(this, &SkinnedWindow::leftButtonPressed, this, [this] { m_leftButtonHeld = true; });
+    connect(this, &SkinnedWindow::leftButtonReleased, this, [this] { m_leftButtonHeld = false; });
 }
 
-RecordBookWindow::~RecordBookWindow() = default;
+RecordBookWindow::~RecordBookWindow()
+{
+    for (Text& password : m_hiddenPasswords) {
+        password.fill('\0');
+    }
+}
 
 RecordTableView* RecordBookWindow::table() const
 {
@@ -163,10 +168,11 @@ void RecordBookWindow::onDestroying()
 void RecordBookWindow::prepareRecordBook()
 {
     AppState& state = appState();
-    if (state.rowMenu) {
-        state.rowMenu->createMenu(
+    m_rowMenu = std::make_unique<RowMenu>();
+    {
+        m_rowMenu->createMenu(
             [this](int, int) { deleteSelectedRecords(); }, QColor(0, 0, 0), QColor(96, 96, 96), 25, 1, 16, 16, 3, 3, 0);
-        state.rowMenu->addMenuItem(QStringLiteral("删除"));
+        m_rowMenu->addMenuItem(QStringLiteral("删除"));
     }
 
     // The signed-in account and its password came with the session that sign-in started.
@@ -214,7 +220,7 @@ void RecordBookWindow::deleteSelectedRecords()
     }
     const bool wasModified = m_changes->isModified();
     const int rowsBefore = model().recordRowCount();
-    RecordBook::deleteSelectedRecords(model(), appState().hiddenPasswordList);
+    RecordBook::deleteSelectedRecords(model(), m_hiddenPasswords);
     table()->redrawTable();
     if (model().recordRowCount() == rowsBefore) {
         m_changes->setModified(wasModified); // nothing was selected: renumbering changed nothing
@@ -243,13 +249,13 @@ void RecordBookWindow::setPasswordHiding()
         return;
     }
     const bool hiding = isHiding();
-    if (!hiding && appState().rowMenu) {
-        appState().rowMenu->setMenuItemDisabled(1, false);
+    if (!hiding && m_rowMenu) {
+        m_rowMenu->setMenuItemDisabled(1, false);
     }
     {
         // Masks in or out: what a save would write stays the same.
         const ChangeTracker::Scope keep(*m_changes);
-        RecordBook::setPasswordHiding(model(), appState().hiddenPasswordList, hiding);
+        RecordBook::setPasswordHiding(model(), m_hiddenPasswords, hiding);
     }
     setEditingButtonsEnabled(!hiding);
 }
@@ -266,7 +272,7 @@ void RecordBookWindow::loadRecordBook()
     bool ok = false;
     {
         const WaitCursor wait;
-        ok = RecordBook::loadRecordBook(storeAccess(), model(), appState().hiddenPasswordList, isHiding(), &error);
+        ok = RecordBook::loadRecordBook(storeAccess(), model(), m_hiddenPasswords, isHiding(), &error);
         table()->redrawTable();
     }
     if (ok && wasEmpty) {
@@ -365,7 +371,7 @@ void RecordBookWindow::importAccounts()
     bool imported = false;
     {
         const WaitCursor wait;
-        imported = ExchangeFile::importInto(path, model(), appState().hiddenPasswordList, hiding, &error);
+        imported = ExchangeFile::importInto(path, model(), m_hiddenPasswords, hiding, &error);
     }
     if (!imported) {
         showNoticeBox(QStringLiteral("告警 :"), error, confirmButton());
@@ -388,7 +394,7 @@ void RecordBookWindow::dragSelectRow(int row, int)
     if (row == 0) {
         return;
     }
-    const bool held = appState().leftButtonHeld;
+    const bool held = m_leftButtonHeld;
     if (held && !table()->isRowSelected(row)) {
         table()->setRowSelected(row, true);
     } else if (table()->isRowSelected(row) && held) {
@@ -399,10 +405,10 @@ void RecordBookWindow::dragSelectRow(int row, int)
 void RecordBookWindow::showRowMenu(int row, int)
 {
     table()->setRowSelected(row, true);
-    if (isHiding() || !appState().rowMenu) {
+    if (isHiding() || !m_rowMenu) {
         return;
     }
-    appState().rowMenu->popUpMenu(QCursor::pos());
+    m_rowMenu->popUpMenu(QCursor::pos());
 }
 
 void RecordBookWindow::copyCellText(int row, int column)

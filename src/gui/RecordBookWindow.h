@@ -3,6 +3,10 @@
 #include "widgets/CommandGuard.h"
 #include "widgets/SkinnedWindow.h"
 
+#include "core/Text.h"
+
+#include <QList>
+
 #include <memory>
 
 namespace Ui
@@ -13,6 +17,7 @@ class ChangeTracker;
 class FindBar;
 class RecordTableView;
 class RecordTableModel;
+class RowMenu;
 class SecretClipboard;
 class TipBox;
 
@@ -34,6 +39,11 @@ public:
     bool hasUnsavedChanges() const;
     FindBar* findBar() const { return m_findBar; }
     SecretClipboard* secretClipboard() const { return m_clipboard; }
+    // In hiding mode, the passwords the table shows as masks, in row order.
+    const QList<Text>& hiddenPasswords() const { return m_hiddenPasswords; }
+    RowMenu* rowMenu() const { return m_rowMenu.get(); }
+    // The left button is down over this window; the table selects rows by dragging then.
+    bool isLeftButtonHeld() const { return m_leftButtonHeld; }
 
     void prepareRecordBook();
     void addRecordRow();
@@ -63,6 +73,9 @@ private:
     ChangeTracker* m_changes = nullptr;
     SecretClipboard* m_clipboard = nullptr;
     FindBar* m_findBar = nullptr;
+    std::unique_ptr<RowMenu> m_rowMenu;
+    QList<Text> m_hiddenPasswords;
+    bool m_leftButtonHeld = false;
     // One per command that a nested loop (a box, a dialog) can be re-triggered from.
     CommandGuard m_deleteGuard, m_clearGuard, m_hidingGuard, m_loadGuard, m_saveGuard, m_exportGuard, m_importGuard,
         m_openAddressGuard;

@@ -159,7 +159,7 @@ private slots:
         for (int r = 1; r <= 3; ++r) {
             QCOMPARE(view->getCellText(r, 4), QByteArray("***********"));
         }
-        QCOMPARE(appState().hiddenPasswordList, (QList<Text> { "short", "", "with blank" }));
+        QCOMPARE(book->hiddenPasswords(), (QList<Text> { "short", "", "with blank" }));
         // Double-clicking a masked cell copies the mask, never the password.
         QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, cellCentre(view, 1, 4));
         QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("***********"));
@@ -181,18 +181,18 @@ private slots:
         QVERIFY(view->isRowSelected(1) && view->isRowSelected(5));
         QTest::mouseClick(vp, Qt::LeftButton, {}, cellCentre(view, 1, 2));
         QVERIFY(!view->isRowSelected(1) && view->isRowSelected(5));
-        QVERIFY(!appState().leftButtonHeld);
+        QVERIFY(!book->isLeftButtonHeld());
 
         // Press on row 2, drag down through rows 3 and 4: each entered row flips once.
         QTest::mousePress(vp, Qt::LeftButton, {}, cellCentre(view, 2, 3));
-        QTRY_VERIFY(appState().leftButtonHeld);
+        QTRY_VERIFY(book->isLeftButtonHeld());
         QTest::mouseMove(vp, cellCentre(view, 3, 3));
         QTest::mouseMove(vp, cellCentre(view, 4, 3));
         QVERIFY(view->isRowSelected(2) && view->isRowSelected(3) && view->isRowSelected(4));
         QTest::mouseMove(vp, cellCentre(view, 3, 3));
         QVERIFY(!view->isRowSelected(3));
         QTest::mouseRelease(vp, Qt::LeftButton, {}, cellCentre(view, 3, 3));
-        QTRY_VERIFY(!appState().leftButtonHeld);
+        QTRY_VERIFY(!book->isLeftButtonHeld());
 
         // Without the button held, moving selects nothing.
         QTest::mouseMove(vp, cellCentre(view, 1, 3));
@@ -235,7 +235,7 @@ private slots:
         QVERIFY(where({ 1, -1 }).x() < vp->width());
         QTest::mouseMove(vp, cellCentre(view, 1, 3));
         QTest::mousePress(vp, Qt::LeftButton, {}, cellCentre(view, 1, 3));
-        QTRY_VERIFY(appState().leftButtonHeld);
+        QTRY_VERIFY(book->isLeftButtonHeld());
         for (const QPoint& cell : path) {
             QTest::mouseMove(vp, where(cell));
         }
@@ -254,9 +254,9 @@ private slots:
         TestEnvironment env;
         RecordBookWindow* book = openBook();
         QTest::mousePress(book, Qt::LeftButton, {}, QPoint(10, 470));
-        QTRY_VERIFY(appState().leftButtonHeld);
+        QTRY_VERIFY(book->isLeftButtonHeld());
         QTest::mouseRelease(book, Qt::LeftButton, {}, QPoint(10, 470));
-        QTRY_VERIFY(!appState().leftButtonHeld);
+        QTRY_VERIFY(!book->isLeftButtonHeld());
     }
 
     void deleteSelectedRowsRenumbers()
@@ -286,7 +286,7 @@ private slots:
         setHiding(book, false);
         addRows(book, 3);
         RecordTableView* view = book->table();
-        QMenu* menu = appState().rowMenu->menu();
+        QMenu* menu = book->rowMenu()->menu();
         QVERIFY(menu);
 
         // Below the last row: no menu.
@@ -464,7 +464,7 @@ private slots:
         QTest::mouseClick(button(book, "按钮EX1读取"), Qt::LeftButton);
         QCOMPARE(view->rowCount(), 2);
         QCOMPARE(view->getCellText(2, 4), QByteArray("***********"));
-        QCOMPARE(appState().hiddenPasswordList, (QList<Text> { Gbk::encode("甲4"), Gbk::encode("乙4") }));
+        QCOMPARE(book->hiddenPasswords(), (QList<Text> { Gbk::encode("甲4"), Gbk::encode("乙4") }));
         setHiding(book, false);
         QCOMPARE(view->getCellText(2, 9), Text(300, 'u'));
         QCOMPARE(view->getCellText(1, 2), Gbk::encode(QStringLiteral("甲2")));
@@ -508,8 +508,8 @@ private slots:
         QCOMPARE(view->rowCount(), 4);
         QCOMPARE(view->getCellText(4, 1), QByteArray("4"));
         QCOMPARE(view->getCellText(4, 4), QByteArray("***********"));
-        QCOMPARE(appState().hiddenPasswordList.size(), 4);
-        QCOMPARE(appState().hiddenPasswordList.last(), Gbk::encode(QStringLiteral("账4")));
+        QCOMPARE(book->hiddenPasswords().size(), 4);
+        QCOMPARE(book->hiddenPasswords().last(), Gbk::encode(QStringLiteral("账4")));
 
         env.fakes.importChoices = { env.path("no-such-file.txt") };
         QTest::mouseClick(button(book, "按钮EX1导入账号密码"), Qt::LeftButton);
