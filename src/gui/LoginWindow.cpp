@@ -51,7 +51,7 @@ void LoginWindow::onCreated()
         showNoticeBox(QStringLiteral("提示 :"), QStringLiteral("请解压到一个单独文件夹使用，以方便建立读取数据库"));
     }
     QPointer<LoginWindow> self(this);
-    Transition::play(this, 4, state.services.frameMs);
+    Transition::play(this, Transition::Kind::SlideFromRight, state.services.frameMs);
     if (!self) {
         return; // a command during the transition closed the window
     }
@@ -61,7 +61,7 @@ void LoginWindow::onCreated()
 
 void LoginWindow::onDestroying()
 {
-    Transition::play(this, 4, appState().services.frameMs);
+    Transition::play(this, Transition::Kind::SlideFromRight, appState().services.frameMs);
 }
 
 void LoginWindow::loadRememberedAccount()

@@ -153,7 +153,7 @@ bool RecordBookWindow::mayClose()
 void RecordBookWindow::onCreated()
 {
     QPointer<RecordBookWindow> self(this);
-    Transition::play(this, 6, appState().services.frameMs);
+    Transition::play(this, Transition::Kind::SlideUp, appState().services.frameMs);
     if (self) {
         prepareRecordBook();
     }
@@ -162,7 +162,7 @@ void RecordBookWindow::onCreated()
 void RecordBookWindow::onDestroying()
 {
     storeAccess().clear();
-    Transition::play(this, 8, appState().services.frameMs);
+    Transition::play(this, Transition::Kind::GrowFromCorner, appState().services.frameMs);
 }
 
 void RecordBookWindow::prepareRecordBook()

@@ -36,7 +36,7 @@ RegisterWindow::~RegisterWindow() = default;
 void RegisterWindow::onCreated()
 {
     QPointer<RegisterWindow> self(this);
-    Transition::play(this, 5, appState().services.frameMs);
+    Transition::play(this, Transition::Kind::WidenFromLeft, appState().services.frameMs);
     if (!self) {
         return;
     }
@@ -46,7 +46,7 @@ void RegisterWindow::onCreated()
 
 void RegisterWindow::onDestroying()
 {
-    Transition::play(this, 5, appState().services.frameMs);
+    Transition::play(this, Transition::Kind::WidenFromLeft, appState().services.frameMs);
     emit closed();
 }
 

@@ -61,20 +61,20 @@ namespace
 
 namespace Transition
 {
-    QList<Frame> frames(int effect, const QSize& windowSize)
+    QList<Frame> frames(Kind kind, const QSize& windowSize)
     {
         const int w = windowSize.width();
         const int h = windowSize.height();
         int d = 0;
-        switch (effect) {
-        case 4:
-        case 5:
+        switch (kind) {
+        case Kind::SlideFromRight:
+        case Kind::WidenFromLeft:
             d = w;
             break;
-        case 6:
+        case Kind::SlideUp:
             d = h;
             break;
-        case 8:
+        case Kind::GrowFromCorner:
             d = std::min(w, h);
             break;
         default:
@@ -84,12 +84,12 @@ namespace Transition
         const int s = c / 10;
 
         auto rectFor = [&](int v) -> QRect {
-            switch (effect) {
-            case 4:
+            switch (kind) {
+            case Kind::SlideFromRight:
                 return QRect(c - v, 0, w, h);
-            case 5:
+            case Kind::WidenFromLeft:
                 return QRect(0, 0, w - c + v, h);
-            case 6:
+            case Kind::SlideUp:
                 return QRect(0, c - v, w, h);
             default:
                 return QRect(QPoint(c - v, c - v), QPoint(w - 1, h - 1));
@@ -107,13 +107,13 @@ namespace Transition
         return list;
     }
 
-    void play(QWidget* window, int effect, int frameMs)
+    void play(QWidget* window, Kind kind, int frameMs)
     {
         if (!window) {
             return;
         }
         QPointer<QWidget> guard(window);
-        const QList<Frame> list = frames(effect, window->size());
+        const QList<Frame> list = frames(kind, window->size());
 
         // A command that hid the window (注册 hides the login window) ends the transition at once.
         auto hiddenByCommand

@@ -15,12 +15,19 @@ namespace Transition
         QRect rect;
     };
 
-    // The frames of effect 4 (slide in from the right), 5 (widen from the left edge), 6 (slide up) or
-    // 8 (grow out of the bottom-right corner) for a window of the given size. Any other effect has none.
-    QList<Frame> frames(int effect, const QSize& windowSize);
+    // The numbers are the skin's effect numbers; a value outside the list plays no frames.
+    enum class Kind : int {
+        SlideFromRight = 4,
+        WidenFromLeft = 5,
+        SlideUp = 6,
+        GrowFromCorner = 8, // out of the bottom-right corner
+    };
+
+    // The frames of the transition for a window of the given size.
+    QList<Frame> frames(Kind kind, const QSize& windowSize);
 
     // Plays the frames over the window, frameMs apart, letting events through between them, and shows the
     // window without activating it after the first frame. Returns early when the window goes meanwhile, and
     // ends when a command hides it.
-    void play(QWidget* window, int effect, int frameMs);
+    void play(QWidget* window, Kind kind, int frameMs);
 } // namespace Transition

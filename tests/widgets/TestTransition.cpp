@@ -60,7 +60,7 @@ void TestTransition::frames()
     QFETCH(QRect, firstRect);
     QFETCH(QRect, lastRect);
 
-    const QList<Transition::Frame> list = Transition::frames(effect, size);
+    const QList<Transition::Frame> list = Transition::frames(static_cast<Transition::Kind>(effect), size);
     QCOMPARE(list.size(), count);
     QCOMPARE(list.first().value, step);
     QCOMPARE(list.first().rect, firstRect);
@@ -72,8 +72,8 @@ void TestTransition::frames()
 
 void TestTransition::unknownEffectHasNoFrames()
 {
-    QVERIFY(Transition::frames(7, QSize(367, 153)).isEmpty());
-    QVERIFY(Transition::frames(0, QSize(367, 153)).isEmpty());
+    QVERIFY(Transition::frames(static_cast<Transition::Kind>(7), QSize(367, 153)).isEmpty());
+    QVERIFY(Transition::frames(static_cast<Transition::Kind>(0), QSize(367, 153)).isEmpty());
 }
 
 void TestTransition::play_data()
@@ -106,7 +106,7 @@ void TestTransition::play()
         overlayDuring = window.findChild<QWidget*>(QStringLiteral("transitionOverlay"));
     });
 
-    Transition::play(&window, effect, 0);
+    Transition::play(&window, static_cast<Transition::Kind>(effect), 0);
 
     QVERIFY(window.isVisible());
     QVERIFY(!window.testAttribute(Qt::WA_ShowWithoutActivating));
@@ -122,7 +122,7 @@ void TestTransition::playStopsWhenTheWindowGoes()
     QPointer<QWidget> window = new QWidget;
     window->resize(1089, 528);
     QTimer::singleShot(0, this, [&] { delete window.data(); });
-    Transition::play(window, 6, 0);
+    Transition::play(window, Transition::Kind::SlideUp, 0);
     QVERIFY(!window);
 }
 
