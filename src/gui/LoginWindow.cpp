@@ -100,7 +100,11 @@ void LoginWindow::signIn()
     saveRememberedAccount();
     QPointer<LoginWindow> self(this);
     emit signedIn(session);
-    showNoticeBox(outcome.heading(), outcome.message, { QStringLiteral("确认") }, 1, 3000);
+    showNoticeBox(NoticeRequest { .heading = outcome.heading(),
+        .body = outcome.message,
+        .buttons = { QStringLiteral("确认") },
+        .defaultButton = 1,
+        .autoCloseMs = 3000 });
     if (self) {
         emit closeRequested();
     }

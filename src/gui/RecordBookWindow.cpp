@@ -430,8 +430,11 @@ void RecordBookWindow::openRecordAddress(int row, int column)
     if (!run) {
         return;
     }
-    showNoticeBox(QStringLiteral("提示 :"), QStringLiteral("如果打不开网址，请检查网址是否错误"),
-        { QStringLiteral("确定") }, 1, 1000);
+    showNoticeBox(NoticeRequest { .heading = QStringLiteral("提示 :"),
+        .body = QStringLiteral("如果打不开网址，请检查网址是否错误"),
+        .buttons = { QStringLiteral("确定") },
+        .defaultButton = 1,
+        .autoCloseMs = 1000 });
     const auto url = RecordBook::webAddress(table()->getCellText(row, RecordBook::AddressColumn));
     if (!url) {
         showNoticeBox(

@@ -2,12 +2,13 @@
 
 #include "gui/AppState.h"
 
-int showNoticeBox(
-    const QString& heading, const QString& body, const QStringList& buttons, int defaultButton, int autoCloseMs)
+int showNoticeBox(const NoticeRequest& request)
 {
     const auto& show = appState().services.showNoticeBox;
-    if (!show) {
-        return 0;
-    }
-    return show(NoticeRequest { heading, body, buttons, defaultButton, autoCloseMs });
+    return show ? show(request) : 0;
+}
+
+int showNoticeBox(const QString& heading, const QString& body, const QStringList& buttons)
+{
+    return showNoticeBox(NoticeRequest { .heading = heading, .body = body, .buttons = buttons });
 }

@@ -24,6 +24,7 @@ struct Services {
     int tickMs = 1000;
 };
 
-// Shows a notice box through the installed service; see NoticeRequest.
-int showNoticeBox(const QString& heading, const QString& body = {}, const QStringList& buttons = {},
-    int defaultButton = 0, int autoCloseMs = 0);
+// Shows a notice box through the installed service; returns the number of the button that ended it.
+int showNoticeBox(const NoticeRequest& request);
+// The same for a box with no default button and no countdown.
+int showNoticeBox(const QString& heading, const QString& body = {}, const QStringList& buttons = {});
