@@ -169,11 +169,8 @@ void RecordBookWindow::prepareRecordBook()
 {
     AppState& state = appState();
     m_rowMenu = std::make_unique<RowMenu>();
-    {
-        m_rowMenu->createMenu(
-            [this](int, int) { deleteSelectedRecords(); }, QColor(0, 0, 0), QColor(96, 96, 96), 25, 1, 16, 16, 3, 3, 0);
-        m_rowMenu->addMenuItem(QStringLiteral("删除"));
-    }
+    m_rowMenu->createMenu([this](int, int) { deleteSelectedRecords(); });
+    m_rowMenu->addMenuItem(QStringLiteral("删除"));
 
     // The signed-in account and its password came with the session that sign-in started.
     {

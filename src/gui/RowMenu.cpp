@@ -6,14 +6,13 @@
 RowMenu::RowMenu() = default;
 RowMenu::~RowMenu() = default;
 
-void RowMenu::createMenu(ChosenRoutine chosen, QColor textColour, QColor disabledColour, int itemHeight,
-    int separatorHeight, int iconWidth, int iconHeight, int spaceBeforeIcon, int spaceAfterIcon, int value)
+void RowMenu::createMenu(ChosenRoutine chosen, const Options& options)
 {
     m_menu = std::make_unique<QMenu>();
     m_menu->setObjectName(QStringLiteral("RowMenu"));
     m_menu->setAccessibleName(QStringLiteral("RowMenu"));
     m_chosen = std::move(chosen);
-    m_value = value;
+    m_value = options.value;
     m_items.clear();
     // Item height = padding above and below the text; the icon area keeps its width even without icons.
     m_menu->setStyleSheet(QStringLiteral("QMenu { background: white; border: 1px solid #8c8c8c; }"
@@ -22,14 +21,14 @@ void RowMenu::createMenu(ChosenRoutine chosen, QColor textColour, QColor disable
                                          "QMenu::item:selected { background: #cde8ff; }"
                                          "QMenu::separator { height: %5px; background: #c0c0c0; }"
                                          "QMenu::icon { padding-left: %6px; width: %7px; height: %8px; }")
-                              .arg(textColour.name())
-                              .arg(itemHeight)
-                              .arg(spaceBeforeIcon + iconWidth + spaceAfterIcon)
-                              .arg(disabledColour.name())
-                              .arg(separatorHeight)
-                              .arg(spaceBeforeIcon)
-                              .arg(iconWidth)
-                              .arg(iconHeight));
+                              .arg(options.textColour.name())
+                              .arg(options.itemHeight)
+                              .arg(options.spaceBeforeIcon + options.iconWidth + options.spaceAfterIcon)
+                              .arg(options.disabledColour.name())
+                              .arg(options.separatorHeight)
+                              .arg(options.spaceBeforeIcon)
+                              .arg(options.iconWidth)
+                              .arg(options.iconHeight));
 }
 
 int RowMenu::addMenuItem(const QString& text, bool visible, bool disabled)

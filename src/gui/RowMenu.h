@@ -20,8 +20,19 @@ public:
     ~RowMenu() override;
 
     using ChosenRoutine = std::function<void(int itemId, int value)>;
-    void createMenu(ChosenRoutine chosen, QColor textColour, QColor disabledColour, int itemHeight, int separatorHeight,
-        int iconWidth, int iconHeight, int spaceBeforeIcon, int spaceAfterIcon, int value);
+    // How the menu looks, and the value handed to the chosen routine with the item's id.
+    struct Options {
+        QColor textColour = Qt::black;
+        QColor disabledColour = QColor(96, 96, 96);
+        int itemHeight = 25;
+        int separatorHeight = 1;
+        int iconWidth = 16;
+        int iconHeight = 16;
+        int spaceBeforeIcon = 3;
+        int spaceAfterIcon = 3;
+        int value = 0;
+    };
+    void createMenu(ChosenRoutine chosen, const Options& options = {});
     int addMenuItem(const QString& text, bool visible = true, bool disabled = false);
     void setMenuItemDisabled(int itemId, bool disabled);
     bool isMenuItemDisabled(int itemId) const;
