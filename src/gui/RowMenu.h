@@ -32,7 +32,8 @@ public:
         int spaceAfterIcon = 3;
         int value = 0;
     };
-    void createMenu(ChosenRoutine chosen, const Options& options = {});
+    void createMenu(ChosenRoutine chosen, const Options& options);
+    void createMenu(ChosenRoutine chosen) { createMenu(std::move(chosen), Options {}); }
     int addMenuItem(const QString& text, bool visible = true, bool disabled = false);
     void setMenuItemDisabled(int itemId, bool disabled);
     bool isMenuItemDisabled(int itemId) const;
