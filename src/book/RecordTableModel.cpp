@@ -125,22 +125,24 @@ QString RecordTableModel::columnTitle(int column) const
     return column >= 1 && column <= m_columns.size() ? m_columns[column - 1].title : QString();
 }
 
-int RecordTableModel::appendRow(bool deferred)
+int RecordTableModel::appendRow(RowArrival arrival)
 {
+    const bool deferred = arrival == RowArrival::Deferred;
     if (deferred) {
         m_rows.emplace_back();
         return recordRowCount();
     }
     // A row shown at once shows every deferred row before it as well.
-    beginInsertRows({}, static_cast<int>(m_laidOut), recordRowCount());
+    beginInsertRows({}, static_cast<int>(m_shownRowCount), recordRowCount());
     m_rows.emplace_back();
-    m_laidOut = m_rows.size();
+    m_shownRowCount = m_rows.size();
     endInsertRows();
     return recordRowCount();
 }
 
-int RecordTableModel::appendRows(const QList<RowTexts>& rows, bool deferred)
+int RecordTableModel::appendRows(const QList<RowTexts>& rows, RowArrival arrival)
 {
+    const bool deferred = arrival == RowArrival::Deferred;
     if (rows.isEmpty()) {
         if (!deferred) {
             flushDeferred();
@@ -150,26 +152,27 @@ int RecordTableModel::appendRows(const QList<RowTexts>& rows, bool deferred)
     m_rows.reserve(m_rows.size() + rows.size());
     const bool announce = !deferred;
     if (announce) {
-        beginInsertRows({}, static_cast<int>(m_laidOut), recordRowCount() + static_cast<int>(rows.size()) - 1);
+        beginInsertRows({}, static_cast<int>(m_shownRowCount), recordRowCount() + static_cast<int>(rows.size()) - 1);
     }
     for (const RowTexts& texts : rows) {
         m_rows.emplace_back().setAll(texts);
     }
     if (announce) {
-        m_laidOut = m_rows.size();
+        m_shownRowCount = m_rows.size();
         endInsertRows();
     }
     return recordRowCount();
 }
 
-int RecordTableModel::appendRow(const RowViews& cells, bool deferred)
+int RecordTableModel::appendRow(const RowViews& cells, RowArrival arrival)
 {
+    const bool deferred = arrival == RowArrival::Deferred;
     if (!deferred) {
-        beginInsertRows({}, static_cast<int>(m_laidOut), recordRowCount());
+        beginInsertRows({}, static_cast<int>(m_shownRowCount), recordRowCount());
     }
     m_rows.emplace_back().setAll(cells);
     if (!deferred) {
-        m_laidOut = m_rows.size();
+        m_shownRowCount = m_rows.size();
         endInsertRows();
     }
     return recordRowCount();
@@ -198,13 +201,13 @@ Text RecordTableModel::cellText(int row, int column) const
     return m_rows[row - 1].cell(column - 1);
 }
 
-void RecordTableModel::setCellText(int row, int column, const Text& text, bool noRepaint)
+void RecordTableModel::setCellText(int row, int column, const Text& text, Repaint repaint)
 {
     if (row < 1 || row > recordRowCount() || column < 1 || column > CellCount) {
         return;
     }
     m_rows[row - 1].setCell(column - 1, text);
-    if (!noRepaint && isLaidOut(row) && column <= m_columns.size()) {
+    if (repaint == Repaint::Now && isShownToViews(row) && column <= m_columns.size()) {
         const QModelIndex at = index(row - 1, column - 1);
         emit dataChanged(at, at, { Qt::DisplayRole, Qt::EditRole, BytesRole });
     }
@@ -232,8 +235,8 @@ void RecordTableModel::numberRows(int column)
 
 void RecordTableModel::notifyColumnChanged(int column)
 {
-    if (m_laidOut > 0 && column >= 1 && column <= m_columns.size()) {
-        emit dataChanged(index(0, column - 1), index(static_cast<int>(m_laidOut) - 1, column - 1),
+    if (m_shownRowCount > 0 && column >= 1 && column <= m_columns.size()) {
+        emit dataChanged(index(0, column - 1), index(static_cast<int>(m_shownRowCount) - 1, column - 1),
             { Qt::DisplayRole, Qt::EditRole, BytesRole });
     }
 }
@@ -248,11 +251,12 @@ void RecordTableModel::setRowSelected(int row, bool selected)
     if (row == 0) {
         bool changedShown = false;
         for (size_t i = 0; i < m_rows.size(); ++i) {
-            changedShown |= m_rows[i].selected && i < m_laidOut;
+            changedShown |= m_rows[i].selected && i < m_shownRowCount;
             m_rows[i].selected = false;
         }
         if (changedShown && !m_columns.isEmpty()) {
-            emit dataChanged(index(0, 0), index(static_cast<int>(m_laidOut) - 1, columnCount() - 1), { SelectedRole });
+            emit dataChanged(
+                index(0, 0), index(static_cast<int>(m_shownRowCount) - 1, columnCount() - 1), { SelectedRole });
         }
         return;
     }
@@ -272,11 +276,11 @@ void RecordTableModel::removeSelectedRows()
 {
     // Deferred rows are unknown to the views: drop them quietly.
     m_rows.erase(
-        m_rows.begin() + static_cast<std::ptrdiff_t>(compactUnselected(m_laidOut, m_rows.size())), m_rows.end());
+        m_rows.begin() + static_cast<std::ptrdiff_t>(compactUnselected(m_shownRowCount, m_rows.size())), m_rows.end());
 
     // Runs of selected rows among the rows the views know, as long as they are few enough to remove one by one.
     QList<std::pair<size_t, size_t>> runs;
-    for (size_t i = 0; i < m_laidOut && runs.size() <= MaxRemovalRuns; ++i) {
+    for (size_t i = 0; i < m_shownRowCount && runs.size() <= MaxRemovalRuns; ++i) {
         if (!m_rows[i].selected) {
             continue;
         }
@@ -297,10 +301,10 @@ void RecordTableModel::removeSelectedRows()
     }
     // Many scattered rows: one linear pass under a reset keeps this O(n).
     beginResetModel();
-    const size_t kept = compactUnselected(0, m_laidOut);
-    m_rows.erase(
-        m_rows.begin() + static_cast<std::ptrdiff_t>(kept), m_rows.begin() + static_cast<std::ptrdiff_t>(m_laidOut));
-    m_laidOut = kept;
+    const size_t kept = compactUnselected(0, m_shownRowCount);
+    m_rows.erase(m_rows.begin() + static_cast<std::ptrdiff_t>(kept),
+        m_rows.begin() + static_cast<std::ptrdiff_t>(m_shownRowCount));
+    m_shownRowCount = kept;
     endResetModel();
 }
 
@@ -336,16 +340,16 @@ void RecordTableModel::removeRowRun(size_t first, size_t last)
     beginRemoveRows({}, static_cast<int>(first), static_cast<int>(last));
     m_rows.erase(
         m_rows.begin() + static_cast<std::ptrdiff_t>(first), m_rows.begin() + static_cast<std::ptrdiff_t>(last) + 1);
-    m_laidOut -= last - first + 1;
+    m_shownRowCount -= last - first + 1;
     endRemoveRows();
 }
 
 void RecordTableModel::removeAllRows()
 {
-    if (m_laidOut > 0) {
-        beginRemoveRows({}, 0, static_cast<int>(m_laidOut) - 1);
+    if (m_shownRowCount > 0) {
+        beginRemoveRows({}, 0, static_cast<int>(m_shownRowCount) - 1);
         m_rows.clear();
-        m_laidOut = 0;
+        m_shownRowCount = 0;
         endRemoveRows();
     }
     m_rows.clear();
@@ -357,26 +361,26 @@ void RecordTableModel::flushDeferred()
     if (!hasDeferredRows()) {
         return;
     }
-    beginInsertRows({}, static_cast<int>(m_laidOut), recordRowCount() - 1);
-    m_laidOut = m_rows.size();
+    beginInsertRows({}, static_cast<int>(m_shownRowCount), recordRowCount() - 1);
+    m_shownRowCount = m_rows.size();
     endInsertRows();
 }
 
 void RecordTableModel::discardDeferredRows()
 {
-    m_rows.erase(m_rows.begin() + static_cast<std::ptrdiff_t>(m_laidOut), m_rows.end());
+    m_rows.erase(m_rows.begin() + static_cast<std::ptrdiff_t>(m_shownRowCount), m_rows.end());
 }
 
 void RecordTableModel::emitRowChanged(int row, const QList<int>& roles)
 {
-    if (isLaidOut(row) && !m_columns.isEmpty()) {
+    if (isShownToViews(row) && !m_columns.isEmpty()) {
         emit dataChanged(index(row - 1, 0), index(row - 1, columnCount() - 1), roles);
     }
 }
 
 int RecordTableModel::rowCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : static_cast<int>(m_laidOut);
+    return parent.isValid() ? 0 : static_cast<int>(m_shownRowCount);
 }
 
 int RecordTableModel::columnCount(const QModelIndex& parent) const

@@ -17,6 +17,11 @@
 // A row keeps its ten cells packed into one byte buffer, so that a book of many rows costs little more
 // than its text. Rows appended "deferred" are counted by recordRowCount() at once but reach the views
 // (rowCount()) only at flushDeferred(), in one insertion, so that very long appends stay linear.
+// Whether appended rows reach the views at once, or wait for flushDeferred() (bulk loads).
+enum class RowArrival { Now, Deferred };
+// Whether a cell change repaints at once, or waits for one whole-column repaint after a loop.
+enum class Repaint { Now, Later };
+
 class RecordTableModel : public QAbstractTableModel
 {
     Q_OBJECT
@@ -43,11 +48,11 @@ public:
 
     // Table operations (1-based).
     int recordRowCount() const { return static_cast<int>(m_rows.size()); }
-    int appendRow(bool deferred = false);
+    int appendRow(RowArrival arrival = RowArrival::Now);
     // Appends whole rows at once; returns the new count. Same deferral rule as appendRow().
-    int appendRows(const QList<RowTexts>& rows, bool deferred = false);
+    int appendRows(const QList<RowTexts>& rows, RowArrival arrival = RowArrival::Now);
     // Appends one whole row, packed in a single allocation; returns the new count. Same deferral rule.
-    int appendRow(const RowViews& cells, bool deferred = false);
+    int appendRow(const RowViews& cells, RowArrival arrival = RowArrival::Now);
     // Makes room for this many more rows, so that a long append moves no row.
     void reserveRows(int count);
     Text cellText(int row, int column) const;
@@ -79,11 +84,11 @@ public:
         }
         return m_rows[static_cast<size_t>(row - 1)].views();
     }
-    void setCellText(int row, int column, const Text& text, bool noRepaint = false);
+    void setCellText(int row, int column, const Text& text, Repaint repaint = Repaint::Now);
     // Writes each row's number (1, 2, ...) into the column, quietly; cells that hold theirs already are
     // not touched. Follow with notifyColumnChanged().
     void numberRows(int column);
-    // One repaint notice for a whole column of the shown rows, after a loop of setCellText(..., true).
+    // One repaint notice for a whole column of the shown rows, after a loop of setCellText(..., Repaint::Later).
     void notifyColumnChanged(int column);
     bool isRowSelected(int row) const;
     // Row 0 clears the whole selection; other numbers outside 1..count change nothing.
@@ -94,7 +99,7 @@ public:
     void flushDeferred();
     // Drops the rows the views have not been told about yet, quietly.
     void discardDeferredRows();
-    bool hasDeferredRows() const { return m_laidOut < m_rows.size(); }
+    bool hasDeferredRows() const { return m_shownRowCount < m_rows.size(); }
 
     // QAbstractItemModel
     int rowCount(const QModelIndex& parent = {}) const override;
@@ -131,7 +136,7 @@ private:
     // How far ahead forEachRow fetches: enough rows to keep several memory reads in flight.
     static constexpr int PrefetchRows = 16;
 
-    bool isLaidOut(int row) const { return row >= 1 && static_cast<size_t>(row) <= m_laidOut; }
+    bool isShownToViews(int row) const { return row >= 1 && static_cast<size_t>(row) <= m_shownRowCount; }
     void emitRowChanged(int row, const QList<int>& roles);
     void removeRowRun(size_t first, size_t last);
     // Moves the unselected rows of [first, last) to its front and empties the others; returns the
@@ -139,6 +144,6 @@ private:
     size_t compactUnselected(size_t first, size_t last);
 
     std::vector<Row> m_rows;
-    size_t m_laidOut = 0; // rows known to the views; the rest wait for flushDeferred()
+    size_t m_shownRowCount = 0; // rows known to the views; the rest wait for flushDeferred()
     QList<Column> m_columns;
 };

@@ -157,9 +157,9 @@ int RecordTableView::rowCount() const
     return m_model->recordRowCount();
 }
 
-int RecordTableView::appendRow(bool deferred)
+int RecordTableView::appendRow(RowArrival arrival)
 {
-    return m_model->appendRow(deferred);
+    return m_model->appendRow(arrival);
 }
 
 Text RecordTableView::getCellText(int row, int column) const
@@ -167,9 +167,9 @@ Text RecordTableView::getCellText(int row, int column) const
     return m_model->cellText(row, column);
 }
 
-void RecordTableView::setCellText(int row, int column, const Text& text, bool noRepaint)
+void RecordTableView::setCellText(int row, int column, const Text& text, Repaint repaint)
 {
-    m_model->setCellText(row, column, text, noRepaint);
+    m_model->setCellText(row, column, text, repaint);
 }
 
 bool RecordTableView::isRowSelected(int row) const

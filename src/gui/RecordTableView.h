@@ -25,9 +25,9 @@ public:
 
     void addColumn(int width, const QString& title, ColumnKind kind);
     int rowCount() const;
-    int appendRow(bool deferred = false);
+    int appendRow(RowArrival arrival = RowArrival::Now);
     Text getCellText(int row, int column) const;
-    void setCellText(int row, int column, const Text& text, bool noRepaint = false);
+    void setCellText(int row, int column, const Text& text, Repaint repaint = Repaint::Now);
     bool isRowSelected(int row) const;
     void setRowSelected(int row, bool selected);
     void removeSelectedRows();

@@ -119,8 +119,8 @@ void TestRecordTableModel::operationsKeepModelConsistent()
 {
     // The tester attached in init() checks every signal against the model's state.
     fillFive();
-    m_model->appendRow(true);
-    m_model->appendRow(true);
+    m_model->appendRow(RowArrival::Deferred);
+    m_model->appendRow(RowArrival::Deferred);
     m_model->setCellText(7, 4, "deferred");
     m_model->flushDeferred();
     QCOMPARE(m_model->rowCount(), 7);
@@ -215,7 +215,7 @@ void TestRecordTableModel::removeManyScatteredRows()
         rows.append({ QByteArray::number(i), "x" + QByteArray::number(i) });
     }
     m_model->appendRows(rows.mid(0, 300));
-    m_model->appendRows(rows.mid(300), true);
+    m_model->appendRows(rows.mid(300), RowArrival::Deferred);
     for (int i = 1; i <= 400; i += 2) {
         m_model->setRowSelected(i, true);
     }
@@ -263,8 +263,8 @@ void TestRecordTableModel::deferredAppends()
     fillFive();
     QSignalSpy inserted(m_model.get(), &QAbstractItemModel::rowsInserted);
     QSignalSpy changed(m_model.get(), &QAbstractItemModel::dataChanged);
-    QCOMPARE(m_model->appendRow(true), 6);
-    QCOMPARE(m_model->appendRow(true), 7);
+    QCOMPARE(m_model->appendRow(RowArrival::Deferred), 6);
+    QCOMPARE(m_model->appendRow(RowArrival::Deferred), 7);
     m_model->setCellText(7, 3, "later");
 
     QCOMPARE(m_model->recordRowCount(), 7);
@@ -280,7 +280,7 @@ void TestRecordTableModel::deferredAppends()
     QCOMPARE(m_model->index(6, 2).data().toString(), QStringLiteral("later"));
 
     // A row shown at once brings the waiting rows with it.
-    m_model->appendRow(true);
+    m_model->appendRow(RowArrival::Deferred);
     QCOMPARE(m_model->appendRow(), 9);
     QCOMPARE(m_model->rowCount(), 9);
     QCOMPARE(inserted.count(), 2);
@@ -291,7 +291,7 @@ void TestRecordTableModel::repaintNotices()
 {
     fillFive();
     QSignalSpy changed(m_model.get(), &QAbstractItemModel::dataChanged);
-    m_model->setCellText(3, 4, "quiet", true);
+    m_model->setCellText(3, 4, "quiet", Repaint::Later);
     QCOMPARE(changed.count(), 0);
     QCOMPARE(m_model->cellText(3, 4), Text("quiet"));
 
@@ -402,7 +402,7 @@ void TestRecordTableModel::forEachRowGivesCellsInPlace()
     // Rows packed whole, grown cell by cell, left empty, and with a cell shrunk in place.
     m_model->appendRows({ { "1", "a", "bb", "", "cccc" }, { "2" } });
     m_model->appendRow();
-    m_model->appendRow(true);
+    m_model->appendRow(RowArrival::Deferred);
     m_model->setCellText(4, 3, "grown");
     m_model->setCellText(4, 10, "last");
     m_model->setCellText(1, 3, "b");
@@ -446,11 +446,11 @@ void TestRecordTableModel::storageStaysCompact()
     };
     const size_t before = heapInUse();
     for (int i = 1; i <= Rows; ++i) {
-        m_model->appendRow(true);
+        m_model->appendRow(RowArrival::Deferred);
     }
     for (int i = 1; i <= Rows; ++i) {
         for (int c = 1; c <= 10; ++c) {
-            m_model->setCellText(i, c, cell, true);
+            m_model->setCellText(i, c, cell, Repaint::Later);
         }
     }
     m_model->flushDeferred();

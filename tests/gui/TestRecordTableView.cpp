@@ -114,9 +114,9 @@ void TestRecordTableView::cleanup()
 void TestRecordTableView::addRows(int count)
 {
     for (int i = 0; i < count; ++i) {
-        const int row = m_view->appendRow(true);
-        m_view->setCellText(row, 1, QByteArray::number(row), true);
-        m_view->setCellText(row, 10, Gbk::encode(QStringLiteral("打开网址")), true);
+        const int row = m_view->appendRow(RowArrival::Deferred);
+        m_view->setCellText(row, 1, QByteArray::number(row), Repaint::Later);
+        m_view->setCellText(row, 10, Gbk::encode(QStringLiteral("打开网址")), Repaint::Later);
     }
 }
 
