@@ -86,7 +86,7 @@ void FindBar::findFrom(int from, bool forward, bool stay)
         showStatus(QString());
         return;
     }
-    // Rows still to be laid out are not shown yet, so not found either.
+    // Deferred rows the views do not know yet are not shown, so not found either.
     m_table->redrawTable();
     const QList<int> rows = RecordFinder::matchingRows(*m_table->recordModel(), Gbk::encode(m_box->text()));
     if (rows.isEmpty()) {

@@ -82,7 +82,8 @@ RecordBookWindow::RecordBookWindow(QWidget* parent)
     connect(view, &RecordTableView::rowClicked, this, &RecordBookWindow::openRecordAddress);
     connect(view, &RecordTableView::cellDoubleClicked, this, &RecordBookWindow::copyCellText);
     connect(view, &RecordTableView::rowRightClicked, this, &RecordBookWindow::showRowMenu);
-    connect(view, &RecordTableView::hoverChanged, this, &RecordBookWindow::dragSelectRow);
+    connect(view, &RecordTableView::hoverChanged, this,
+        [this](HoverEvent event, int row, int) { dragSelectRow(event, row); });
 
     m_changes = new ChangeTracker(view->recordModel(), this);
     m_clipboard = new SecretClipboard(this);
@@ -386,9 +387,10 @@ void RecordBookWindow::toggleRowSelection(int row, int)
     table()->setRowSelected(row, !table()->isRowSelected(row));
 }
 
-void RecordBookWindow::dragSelectRow(int row, int)
+void RecordBookWindow::dragSelectRow(HoverEvent event, int row)
 {
-    if (row == 0) {
+    // Each hover notice about the row now under the pointer flips it while the button is held.
+    if (event == HoverEvent::LeftRow || row <= 0) {
         return;
     }
     const bool held = m_leftButtonHeld;

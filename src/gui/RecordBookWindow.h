@@ -1,5 +1,6 @@
 #pragma once
 
+#include "gui/RecordTableView.h"
 #include "widgets/CommandGuard.h"
 #include "widgets/SkinnedWindow.h"
 
@@ -15,7 +16,6 @@ namespace Ui
 }
 class ChangeTracker;
 class FindBar;
-class RecordTableView;
 class RecordTableModel;
 class RowMenu;
 class SecretClipboard;
@@ -56,7 +56,7 @@ public:
     void importAccounts();
 
     void toggleRowSelection(int row, int column);
-    void dragSelectRow(int row, int column);
+    void dragSelectRow(HoverEvent event, int row);
     void showRowMenu(int row, int column);
     void copyCellText(int row, int column);
     void openRecordAddress(int row, int column);

@@ -358,16 +358,16 @@ void RecordTableView::updateHover(int row, int column)
     const bool wasInCell = oldRow > 0 && oldColumn > 0;
     const bool isInCell = row > 0 && column > 0;
     if (wasInCell) {
-        emit hoverChanged(row, -oldColumn);
+        emit hoverChanged(HoverEvent::LeftCell, row, oldColumn);
     }
     if (oldRow > 0 && row != oldRow) {
-        emit hoverChanged(-oldRow, 0);
+        emit hoverChanged(HoverEvent::LeftRow, oldRow, 0);
     }
     if (row > 0 && row != oldRow) {
-        emit hoverChanged(row, 0);
+        emit hoverChanged(HoverEvent::EnteredRow, row, 0);
     }
     if (isInCell) {
-        emit hoverChanged(row, column);
+        emit hoverChanged(HoverEvent::EnteredCell, row, column);
     }
 }
 

@@ -11,6 +11,8 @@ class RecordTableDelegate;
 // The record table: fixed-width columns over a RecordTableModel, uniform row heights, rows selected
 // by the model's flag (the handlers decide what a press selects), and the table's notices.
 // Rows and columns of the operations and notices are 1-based.
+enum class HoverEvent { LeftCell, LeftRow, EnteredRow, EnteredCell };
+
 class RecordTableView : public QTableView
 {
     Q_OBJECT
@@ -62,9 +64,10 @@ signals:
     void rowClicked(int row, int column);
     void cellDoubleClicked(int row, int column);
     void rowRightClicked(int row, int column);
-    // At each change, in order and when they apply: (new row, -old column) on leaving a cell,
-    // (-old row, 0) on leaving a row, (new row, 0) on entering a row, (new row, new column) on entering a cell.
-    void hoverChanged(int row, int column);
+    // At each change of the cell under the pointer, in this order and when they apply:
+    // LeftCell (new row, old column), LeftRow (old row, 0), EnteredRow (new row, 0),
+    // EnteredCell (new row, new column). Row 0 is outside the table's rows.
+    void hoverChanged(HoverEvent event, int row, int column);
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;

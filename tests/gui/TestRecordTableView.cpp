@@ -90,8 +90,15 @@ void TestRecordTableView::init()
     connect(m_view, &RecordTableView::rowClicked, this, log("clicked"));
     connect(m_view, &RecordTableView::cellDoubleClicked, this, log("double"));
     connect(m_view, &RecordTableView::rowRightClicked, this, log("right"));
-    connect(m_view, &RecordTableView::hoverChanged, this,
-        [this](int row, int column) { m_hover << QStringLiteral("%1,%2").arg(row).arg(column); });
+    connect(m_view, &RecordTableView::hoverChanged, this, [this](HoverEvent event, int row, int column) {
+        // Written as "row,column" with the old row or column negated when the pointer left it.
+        if (event == HoverEvent::LeftCell) {
+            column = -column;
+        } else if (event == HoverEvent::LeftRow) {
+            row = -row;
+        }
+        m_hover << QStringLiteral("%1,%2").arg(row).arg(column);
+    });
 
     m_window->show();
     m_window->activateWindow();
@@ -438,7 +445,7 @@ void TestRecordTableView::longTableAppendsDeferred()
     constexpr int Rows = 100000;
     addRows(Rows - 5);
     QCOMPARE(m_view->rowCount(), Rows);
-    QCOMPARE(m_view->recordModel()->rowCount(), 5); // nothing laid out yet
+    QCOMPARE(m_view->recordModel()->rowCount(), 5); // no row shown to the views yet
     m_view->redrawTable();
     QCOMPARE(m_view->recordModel()->rowCount(), Rows);
 
