@@ -5,20 +5,20 @@
 // Key derivations run at production cost; after sign-in save and load run none. The same commands on an
 // empty book (file write and sync, read) are reported apart and taken out of the commands' times; save and
 // load are measured once more at the cheapest derivation, where the verdicts are given.
-#include "app/AppState.h"
-#include "app/WindowManager.h"
+#include "accounts/AccountDirectory.h"
 #include "book/RecordBook.h"
-#include "book/RecordBookWindow.h"
+#include "book/RecordTableModel.h"
+#include "core/Gbk.h"
+#include "core/RunDirectory.h"
 #include "exchange/ExchangeFormat.h"
-#include "signin/AccountDirectory.h"
-#include "signin/LoginWindow.h"
+#include "gui/AppState.h"
+#include "gui/LoginWindow.h"
+#include "gui/RecordBookWindow.h"
+#include "gui/RecordTableView.h"
+#include "gui/WindowFlow.h"
 #include "store/RecordStore.h"
 #include "store/StoreFiles.h"
-#include "text/Gbk.h"
-#include "text/RunDirectory.h"
-#include "ui/EditBox.h"
-#include "ui/RecordTableModel.h"
-#include "ui/RecordTableView.h"
+#include "widgets/EditBox.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -155,7 +155,7 @@ namespace
 
     void closeAllWindows()
     {
-        WindowManager& windows = WindowManager::instance();
+        WindowFlow& windows = WindowFlow::instance();
         for (WindowKind kind : { WindowKind::Register, WindowKind::RecordBook, WindowKind::Login }) {
             windows.closeWindow(kind);
         }
@@ -170,7 +170,7 @@ namespace
 
     LoginWindow* openLogin()
     {
-        auto* login = static_cast<LoginWindow*>(WindowManager::instance().openWindow(WindowKind::Login));
+        auto* login = static_cast<LoginWindow*>(WindowFlow::instance().openWindow(WindowKind::Login));
         login->accountBox()->setText(QString::fromLatin1(kAccount));
         login->passwordBox()->setText(kPassword);
         settle();
@@ -179,7 +179,7 @@ namespace
 
     RecordBookWindow* openBook()
     {
-        WindowManager& windows = WindowManager::instance();
+        WindowFlow& windows = WindowFlow::instance();
         openLogin();
         appState().startSession({ QByteArray(kAccount), SecureBytes::fromByteArray(kPassword.toUtf8()) });
         auto* book = qobject_cast<RecordBookWindow*>(windows.openWindow(WindowKind::RecordBook));
@@ -388,7 +388,8 @@ int main(int argc, char** argv)
 
     // The account directory and one account, at production cost.
     RecordStore& store = RecordStore::shared();
-    if (!StoreFiles::ensureAccountDirectory(store, dir.path(), state.accountFieldList, "pelvoru8164")
+    QVector<FieldDescription> accountFields;
+    if (!StoreFiles::ensureAccountDirectory(store, dir.path(), accountFields, "pelvoru8164")
         || !StoreFiles::openAccountDirectory(store, dir.path(), "pelvoru8164")
         || !AccountDirectory::addAccount(store, kAccount, kPassword.toUtf8())) {
         die(QStringLiteral("cannot register the account"));
@@ -440,7 +441,7 @@ int main(int argc, char** argv)
         for (int i = 0; i < kRepetitions; ++i) {
             LoginWindow* login = openLogin();
             samples.append(timed([login] { click(login, "按钮EX1_登录"); }));
-            auto* book = WindowManager::instance().window(WindowKind::RecordBook);
+            auto* book = WindowFlow::instance().window(WindowKind::RecordBook);
             if (!book || !book->isVisible()) {
                 die(QStringLiteral("sign-in did not show the record book"));
             }
@@ -461,7 +462,7 @@ int main(int argc, char** argv)
         QList<double> samples;
         for (int i = 0; i < kRepetitions; ++i) {
             openLogin();
-            samples.append(timed([] { WindowManager::instance().openWindow(WindowKind::RecordBook); }));
+            samples.append(timed([] { WindowFlow::instance().openWindow(WindowKind::RecordBook); }));
             closeAllWindows();
         }
         printRow(QStringLiteral("record book window opened (part of sign-in, no KDF)"), ms(median(samples)),

@@ -2,10 +2,10 @@
 // table model, export against writing the same bytes, and with --memory the import's peak memory
 // against the file's size, printed as one line of bench/run's table.
 #include "book/RecordBook.h"
+#include "book/RecordTableModel.h"
+#include "core/Gbk.h"
 #include "exchange/ExchangeFile.h"
 #include "exchange/ExchangeFormat.h"
-#include "text/Gbk.h"
-#include "ui/RecordTableModel.h"
 
 #include <QFile>
 #include <QRandomGenerator>

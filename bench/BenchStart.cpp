@@ -1,10 +1,10 @@
 // A start-up to measure from outside: "login <run directory>" starts the program's login window as
 // main() does (transition off, notices answered at once); "bare" shows a plain widget of the same size.
 // Either prints "idle" from a zero-timer once its window is shown, then quits.
-#include "app/AppState.h"
-#include "app/WindowManager.h"
-#include "files/Platform.h"
-#include "text/RunDirectory.h"
+#include "core/Platform.h"
+#include "core/RunDirectory.h"
+#include "gui/AppState.h"
+#include "gui/WindowFlow.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -31,7 +31,7 @@ int main(int argc, char** argv)
         state.initGlobals();
         state.services.frameMs = 0;
         state.services.showNoticeBox = [](const NoticeRequest&) { return 1; };
-        WindowManager::instance().openWindow(WindowKind::Login);
+        WindowFlow::instance().openWindow(WindowKind::Login);
     } else {
         bare.resize(367, 153);
         bare.show();

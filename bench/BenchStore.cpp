@@ -4,8 +4,8 @@
 // - sign-in (account directory, verifier, personal store key) at least 85 % in its key derivations;
 // - peak memory of a save or a load within 4x the rows' text bytes, each measured in a child process.
 // Prints one tab-separated line per figure: figure, value, baseline, ratio, goal, verdict.
-#include "files/AtomicFile.h"
-#include "signin/AccountDirectory.h"
+#include "accounts/AccountDirectory.h"
+#include "core/AtomicFile.h"
 #include "store/RecordStore.h"
 #include "store/StoreFiles.h"
 #include "store/StoreFormat.h"

@@ -3,9 +3,9 @@
 
 #include "FuzzChecks.h"
 
+#include "core/Gbk.h"
 #include "store/RecordStore.h"
 #include "store/StoreFormat.h"
-#include "text/Gbk.h"
 
 #include <QDir>
 #include <QFile>

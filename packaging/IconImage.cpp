@@ -1,5 +1,5 @@
 // Writes the skin's window icon as a square PNG for the desktop entry, so the package carries the same picture.
-#include "ui/Skin.h"
+#include "widgets/Skin.h"
 
 #include <QApplication>
 #include <QImage>

@@ -1,14 +1,14 @@
 // Renders each window of the program to a PNG for the README, in a throw-away run directory.
-#include "app/AppState.h"
-#include "app/WindowManager.h"
-#include "book/RecordBookWindow.h"
-#include "signin/LoginWindow.h"
+#include "core/Gbk.h"
+#include "core/RunDirectory.h"
+#include "gui/AppState.h"
+#include "gui/LoginWindow.h"
+#include "gui/RecordBookWindow.h"
+#include "gui/RecordTableView.h"
+#include "gui/WindowFlow.h"
 #include "store/RecordStore.h"
-#include "text/Gbk.h"
-#include "text/RunDirectory.h"
-#include "ui/EditBox.h"
-#include "ui/NoticeBox.h"
-#include "ui/RecordTableView.h"
+#include "widgets/EditBox.h"
+#include "widgets/NoticeBox.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -31,7 +31,7 @@ int main(int argc, char** argv)
     state.initGlobals();
     state.services.frameMs = 0;
     state.services.showNoticeBox = [](const NoticeRequest&) { return 1; };
-    WindowManager& windows = WindowManager::instance();
+    WindowFlow& windows = WindowFlow::instance();
 
     auto* login = static_cast<LoginWindow*>(windows.openWindow(WindowKind::Login));
     login->accountBox()->setText(QStringLiteral("张三"));

@@ -1,6 +1,6 @@
 #include "book/ChangeTracker.h"
 
-#include "ui/RecordTableModel.h"
+#include "book/RecordTableModel.h"
 
 #include <QAbstractItemModel>
 

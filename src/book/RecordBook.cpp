@@ -1,8 +1,8 @@
 #include "book/RecordBook.h"
 
+#include "book/RecordTableModel.h"
+#include "core/Gbk.h"
 #include "store/StoreFiles.h"
-#include "text/Gbk.h"
-#include "ui/RecordTableModel.h"
 
 #include <QRegularExpression>
 
@@ -19,11 +19,11 @@ Text RecordBook::buttonCaption()
     return caption;
 }
 
-int RecordBook::addRecordRow(RecordTableModel& table, bool deferred)
+int RecordBook::addRecordRow(RecordTableModel& table)
 {
-    const int n = table.appendRow(deferred);
-    table.setCellText(n, NumberColumn, QByteArray::number(n), deferred);
-    table.setCellText(n, ButtonColumn, buttonCaption(), true);
+    const int n = table.appendRow();
+    table.setCellText(n, NumberColumn, QByteArray::number(n));
+    table.setCellText(n, ButtonColumn, buttonCaption(), Repaint::Later);
     return n;
 }
 
@@ -55,7 +55,7 @@ int RecordBook::appendRecordViews(
         hiddenPasswords->append(fields[PasswordColumn - 2].toByteArray());
         cells[PasswordColumn - 1] = mask;
     }
-    return table.appendRow(cells, true);
+    return table.appendRow(cells, RowArrival::Deferred);
 }
 
 void RecordBook::deleteSelectedRecords(RecordTableModel& table, QList<Text>& hiddenPasswords)
@@ -95,7 +95,7 @@ void RecordBook::setPasswordHiding(RecordTableModel& table, QList<Text>& hiddenP
         // Never read past the list: rows without an item keep what they show.
         const int restorable = std::min(n, static_cast<int>(hiddenPasswords.size()));
         for (int i = 1; i <= restorable; ++i) {
-            table.setCellText(i, PasswordColumn, hiddenPasswords.at(i - 1), true);
+            table.setCellText(i, PasswordColumn, hiddenPasswords.at(i - 1), Repaint::Later);
         }
         table.notifyColumnChanged(PasswordColumn);
         return;
@@ -105,7 +105,7 @@ void RecordBook::setPasswordHiding(RecordTableModel& table, QList<Text>& hiddenP
     const Text mask = passwordMask();
     for (int i = 1; i <= n; ++i) {
         hiddenPasswords.append(table.cellText(i, PasswordColumn));
-        table.setCellText(i, PasswordColumn, mask, true);
+        table.setCellText(i, PasswordColumn, mask, Repaint::Later);
     }
     table.notifyColumnChanged(PasswordColumn);
 }

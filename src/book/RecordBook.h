@@ -1,7 +1,7 @@
 #pragma once
 
+#include "core/Text.h"
 #include "store/StoreFiles.h"
-#include "text/Text.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -30,7 +30,7 @@ public:
     static Text buttonCaption();
 
     // Appends a row numbered after the last one, with its button caption; returns its number.
-    static int addRecordRow(RecordTableModel& table, bool deferred = false);
+    static int addRecordRow(RecordTableModel& table);
     // Appends a row holding a record's eight fields; in hiding mode the password goes to the
     // list and the cell shows the mask.
     static int appendRecord(

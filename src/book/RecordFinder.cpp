@@ -1,7 +1,7 @@
 #include "book/RecordFinder.h"
 
 #include "book/RecordBook.h"
-#include "ui/RecordTableModel.h"
+#include "book/RecordTableModel.h"
 
 namespace
 {

@@ -1,9 +1,9 @@
 #include "exchange/ExchangeFile.h"
 
 #include "book/RecordBook.h"
+#include "book/RecordTableModel.h"
+#include "core/AtomicFile.h"
 #include "exchange/ExchangeFormat.h"
-#include "files/AtomicFile.h"
-#include "ui/RecordTableModel.h"
 
 #include <QFile>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "text/Text.h"
+#include "core/Text.h"
 
 #include <QList>
 #include <QString>

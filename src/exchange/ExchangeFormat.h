@@ -1,7 +1,7 @@
 #pragma once
 
-#include "text/Gbk.h"
-#include "text/Text.h"
+#include "core/Gbk.h"
+#include "core/Text.h"
 
 #include <QByteArrayView>
 #include <QList>

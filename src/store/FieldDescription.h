@@ -1,6 +1,6 @@
 #pragma once
 
-#include "text/Text.h"
+#include "core/Text.h"
 
 // One field of a record store. Type 10 is text, the only type in use.
 struct FieldDescription {

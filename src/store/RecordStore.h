@@ -1,9 +1,9 @@
 #pragma once
 
+#include "core/Text.h"
 #include "store/FieldDescription.h"
 #include "store/StoreError.h"
 #include "store/StoreFormat.h"
-#include "text/Text.h"
 
 #include <QByteArray>
 #include <QByteArrayView>

@@ -1,6 +1,6 @@
 #include "store/RecordStore.h"
 
-#include "files/AtomicFile.h"
+#include "core/AtomicFile.h"
 
 #include <QDir>
 #include <QFile>

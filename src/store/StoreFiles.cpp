@@ -1,6 +1,6 @@
 #include "store/StoreFiles.h"
 
-#include "text/Gbk.h"
+#include "core/Gbk.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "core/Text.h"
 #include "store/FieldDescription.h"
 #include "store/RecordStore.h"
 #include "store/SecureBytes.h"
 #include "store/StoreFormat.h"
-#include "text/Text.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,8 +1,8 @@
 #include "book/RecordBook.h"
+#include "book/RecordTableModel.h"
+#include "core/Gbk.h"
 #include "store/RecordStore.h"
 #include "store/StoreFiles.h"
-#include "text/Gbk.h"
-#include "ui/RecordTableModel.h"
 
 #include "support/Bytes.h"
 

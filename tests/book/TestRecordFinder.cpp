@@ -1,6 +1,6 @@
 #include "book/RecordFinder.h"
-#include "text/Gbk.h"
-#include "ui/RecordTableModel.h"
+#include "book/RecordTableModel.h"
+#include "core/Gbk.h"
 
 #include <QTest>
 

@@ -1,7 +1,7 @@
 #include "book/RecordBook.h"
+#include "book/RecordTableModel.h"
 #include "exchange/ExchangeFile.h"
 #include "exchange/ExchangeFormat.h"
-#include "ui/RecordTableModel.h"
 
 #include "support/FaultyDisk.h"
 

@@ -1,5 +1,5 @@
+#include "core/Gbk.h"
 #include "exchange/ExchangeFormat.h"
-#include "text/Gbk.h"
 
 #include <QRandomGenerator>
 #include <QStringEncoder>

@@ -1,10 +1,10 @@
 #include "FuzzChecks.h"
 
+#include "core/Gbk.h"
+#include "core/ProfileFile.h"
 #include "exchange/ExchangeFormat.h"
-#include "signin/ProfileFile.h"
 #include "store/RecordStore.h"
 #include "store/StoreFormat.h"
-#include "text/Gbk.h"
 
 #include "support/Bytes.h"
 

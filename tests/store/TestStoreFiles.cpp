@@ -1,7 +1,7 @@
+#include "core/Gbk.h"
 #include "store/RecordStore.h"
 #include "store/StoreFiles.h"
 #include "store/StoreFormat.h"
-#include "text/Gbk.h"
 
 #include "support/Bytes.h"
 

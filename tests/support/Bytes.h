@@ -1,6 +1,6 @@
 #pragma once
 
-#include "text/Gbk.h"
+#include "core/Gbk.h"
 
 #include <QFile>
 #include <QString>

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "app/AppState.h"
-#include "app/Services.h"
-#include "signin/AccountDirectory.h"
+#include "accounts/AccountDirectory.h"
+#include "core/RunDirectory.h"
+#include "gui/AppState.h"
+#include "gui/Services.h"
 #include "store/RecordStore.h"
-#include "text/RunDirectory.h"
 
 #include <QList>
 #include <QTemporaryDir>

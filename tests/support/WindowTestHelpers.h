@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/WindowManager.h"
-#include "ui/EditBox.h"
-#include "ui/SkinnedWindow.h"
+#include "gui/WindowFlow.h"
+#include "widgets/EditBox.h"
+#include "widgets/SkinnedWindow.h"
 
 #include <QAbstractButton>
 #include <QCoreApplication>
@@ -11,7 +11,7 @@
 // Destroys every window of the program the way the event loop would.
 inline void closeAllWindows()
 {
-    WindowManager& windows = WindowManager::instance();
+    WindowFlow& windows = WindowFlow::instance();
     for (WindowKind kind : { WindowKind::Register, WindowKind::RecordBook, WindowKind::Login }) {
         windows.closeWindow(kind);
     }
@@ -21,7 +21,7 @@ inline void closeAllWindows()
 
 template <typename T> T* control(WindowKind kind, const char* name)
 {
-    SkinnedWindow* window = WindowManager::instance().window(kind);
+    SkinnedWindow* window = WindowFlow::instance().window(kind);
     return window ? window->findChild<T*>(QString::fromUtf8(name)) : nullptr;
 }
 

@@ -1,0 +1,343 @@
+#include "book/RecordTableModel.h"
+
+#include "core/Gbk.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstring>
+
+namespace
+{
+    // A cell this many bytes shorter than before is rewritten in its row's buffer.
+    constexpr qint64 MaxInPlaceShrink = 8;
+
+    QString decodeCell(const Text& text)
+    {
+        // Most cells are digits and Latin letters: skip the converter for them.
+        const bool ascii = std::none_of(text.cbegin(), text.cend(), [](char c) { return Gbk::isLeadByte(c); });
+        return ascii ? QString::fromLatin1(text) : Gbk::decode(text);
+    }
+} // namespace
+
+Text RecordTableModel::Row::cell(int i) const
+{
+    const quint32 begin = i == 0 ? 0 : ends[i - 1];
+    return bytes.mid(begin, ends[i] - begin);
+}
+
+RecordTableModel::RowViews RecordTableModel::Row::views() const
+{
+    RowViews cells;
+    const char* const data = bytes.constData();
+    quint32 begin = 0;
+    for (size_t i = 0; i < cells.size(); ++i) {
+        cells[i] = QByteArrayView(data + begin, ends[i] - begin);
+        begin = ends[i];
+    }
+    return cells;
+}
+
+void RecordTableModel::Row::setCell(int i, QByteArrayView text)
+{
+    const quint32 begin = i == 0 ? 0 : ends[i - 1];
+    const qsizetype oldLength = ends[i] - begin;
+    const qint64 delta = text.size() - oldLength;
+    if (delta == 0) {
+        // Same length: overwrite in place, no new buffer.
+        if (oldLength > 0) {
+            std::memmove(bytes.data() + begin, text.data(), static_cast<size_t>(oldLength));
+        }
+        return;
+    }
+    // Text taken from this row's own bytes would move under the shift below.
+    const auto at = reinterpret_cast<quintptr>(text.data()) - reinterpret_cast<quintptr>(bytes.constData());
+    const bool insideRow = at < static_cast<quintptr>(bytes.size());
+    if (delta < 0 && delta >= -MaxInPlaceShrink && !insideRow) {
+        // A few bytes shorter (a renumbered row, mostly): move the rest up in place; the slack left
+        // is within what the allocator rounds up anyway.
+        char* data = bytes.data();
+        std::memmove(data + begin + text.size(), data + ends[i], static_cast<size_t>(bytes.size() - ends[i]));
+        if (!text.isEmpty()) {
+            std::memcpy(data + begin, text.data(), static_cast<size_t>(text.size()));
+        }
+        bytes.resize(bytes.size() + delta);
+    } else {
+        // Build a fresh buffer of the exact size rather than growing one in place, so no row keeps slack.
+        QByteArray packed;
+        packed.reserve(bytes.size() + delta);
+        packed.append(bytes.constData(), begin);
+        packed.append(text);
+        packed.append(bytes.constData() + ends[i], bytes.size() - ends[i]);
+        bytes = packed;
+    }
+    for (int k = i; k < CellCount; ++k) {
+        ends[k] = static_cast<quint32>(ends[k] + delta);
+    }
+}
+
+template <typename Cells> void RecordTableModel::Row::setAll(const Cells& cells)
+{
+    qsizetype total = 0;
+    for (const auto& cell : cells) {
+        total += cell.size();
+    }
+    QByteArray packed(total, Qt::Uninitialized);
+    char* out = packed.data();
+    quint32 end = 0;
+    for (int k = 0; k < CellCount; ++k) {
+        const auto& cell = cells[static_cast<size_t>(k)];
+        if (!cell.isEmpty()) {
+            std::memcpy(out + end, cell.data(), static_cast<size_t>(cell.size()));
+        }
+        end += static_cast<quint32>(cell.size());
+        ends[k] = end;
+    }
+    bytes = std::move(packed);
+}
+
+RecordTableModel::RecordTableModel(QObject* parent)
+    : QAbstractTableModel(parent)
+{
+}
+
+void RecordTableModel::addColumn(int width, const QString& title, ColumnKind kind)
+{
+    const int at = static_cast<int>(m_columns.size());
+    beginInsertColumns({}, at, at);
+    m_columns.append({ width, title, kind });
+    endInsertColumns();
+}
+
+int RecordTableModel::columnWidth(int column) const
+{
+    return column >= 1 && column <= m_columns.size() ? m_columns[column - 1].width : 0;
+}
+
+RecordTableModel::ColumnKind RecordTableModel::columnKind(int column) const
+{
+    return column >= 1 && column <= m_columns.size() ? m_columns[column - 1].kind : ColumnKind::Plain;
+}
+
+QString RecordTableModel::columnTitle(int column) const
+{
+    return column >= 1 && column <= m_columns.size() ? m_columns[column - 1].title : QString();
+}
+
+int RecordTableModel::appendRow(RowArrival arrival)
+{
+    const bool deferred = arrival == RowArrival::Deferred;
+    if (deferred) {
+        m_rows.emplace_back();
+        return recordRowCount();
+    }
+    // A row shown at once shows every deferred row before it as well.
+    beginInsertRows({}, static_cast<int>(m_shownRowCount), recordRowCount());
+    m_rows.emplace_back();
+    m_shownRowCount = m_rows.size();
+    endInsertRows();
+    return recordRowCount();
+}
+
+int RecordTableModel::appendRows(const QList<RowTexts>& rows, RowArrival arrival)
+{
+    const bool deferred = arrival == RowArrival::Deferred;
+    if (rows.isEmpty()) {
+        if (!deferred) {
+            flushDeferred();
+        }
+        return recordRowCount();
+    }
+    m_rows.reserve(m_rows.size() + rows.size());
+    const bool announce = !deferred;
+    if (announce) {
+        beginInsertRows({}, static_cast<int>(m_shownRowCount), recordRowCount() + static_cast<int>(rows.size()) - 1);
+    }
+    for (const RowTexts& texts : rows) {
+        m_rows.emplace_back().setAll(texts);
+    }
+    if (announce) {
+        m_shownRowCount = m_rows.size();
+        endInsertRows();
+    }
+    return recordRowCount();
+}
+
+int RecordTableModel::appendRow(const RowViews& cells, RowArrival arrival)
+{
+    const bool deferred = arrival == RowArrival::Deferred;
+    if (!deferred) {
+        beginInsertRows({}, static_cast<int>(m_shownRowCount), recordRowCount());
+    }
+    m_rows.emplace_back().setAll(cells);
+    if (!deferred) {
+        m_shownRowCount = m_rows.size();
+        endInsertRows();
+    }
+    return recordRowCount();
+}
+
+void RecordTableModel::reserveRows(int count)
+{
+    if (count > 0) {
+        m_rows.reserve(m_rows.size() + static_cast<size_t>(count));
+    }
+}
+
+QByteArrayView RecordTableModel::cellView(int row, int column) const
+{
+    if (row < 1 || row > recordRowCount() || column < 1 || column > CellCount) {
+        return {};
+    }
+    return m_rows[row - 1].view(column - 1);
+}
+
+Text RecordTableModel::cellText(int row, int column) const
+{
+    if (row < 1 || row > recordRowCount() || column < 1 || column > CellCount) {
+        return {};
+    }
+    return m_rows[row - 1].cell(column - 1);
+}
+
+void RecordTableModel::setCellText(int row, int column, const Text& text, Repaint repaint)
+{
+    if (row < 1 || row > recordRowCount() || column < 1 || column > CellCount) {
+        return;
+    }
+    m_rows[row - 1].setCell(column - 1, text);
+    if (repaint == Repaint::Now && isShownToViews(row) && column <= m_columns.size()) {
+        const QModelIndex at = index(row - 1, column - 1);
+        emit dataChanged(at, at, { Qt::DisplayRole, Qt::EditRole, BytesRole });
+    }
+}
+
+void RecordTableModel::numberRows(int column)
+{
+    if (column < 1 || column > CellCount) {
+        return;
+    }
+    char digits[16];
+    const int n = recordRowCount();
+    for (int row = 1; row <= n; ++row) {
+        if (row + PrefetchRows <= n) {
+            __builtin_prefetch(m_rows[static_cast<size_t>(row + PrefetchRows - 1)].bytes.constData());
+        }
+        const auto printed = std::to_chars(digits, digits + sizeof digits, row);
+        const QByteArrayView number(digits, printed.ptr - digits);
+        Row& r = m_rows[static_cast<size_t>(row - 1)];
+        if (r.view(column - 1) != number) {
+            r.setCell(column - 1, number);
+        }
+    }
+}
+
+void RecordTableModel::notifyColumnChanged(int column)
+{
+    if (m_shownRowCount > 0 && column >= 1 && column <= m_columns.size()) {
+        emit dataChanged(index(0, column - 1), index(static_cast<int>(m_shownRowCount) - 1, column - 1),
+            { Qt::DisplayRole, Qt::EditRole, BytesRole });
+    }
+}
+
+void RecordTableModel::flushDeferred()
+{
+    if (!hasDeferredRows()) {
+        return;
+    }
+    beginInsertRows({}, static_cast<int>(m_shownRowCount), recordRowCount() - 1);
+    m_shownRowCount = m_rows.size();
+    endInsertRows();
+}
+
+void RecordTableModel::discardDeferredRows()
+{
+    m_rows.erase(m_rows.begin() + static_cast<std::ptrdiff_t>(m_shownRowCount), m_rows.end());
+}
+
+void RecordTableModel::emitRowChanged(int row, const QList<int>& roles)
+{
+    if (isShownToViews(row) && !m_columns.isEmpty()) {
+        emit dataChanged(index(row - 1, 0), index(row - 1, columnCount() - 1), roles);
+    }
+}
+
+int RecordTableModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : static_cast<int>(m_shownRowCount);
+}
+
+int RecordTableModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : static_cast<int>(m_columns.size());
+}
+
+QVariant RecordTableModel::data(const QModelIndex& index, int role) const
+{
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid)) {
+        return {};
+    }
+    const int row = index.row() + 1;
+    const int column = index.column() + 1;
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::EditRole:
+        return decodeCell(cellText(row, column));
+    case BytesRole:
+        return cellText(row, column);
+    case SelectedRole:
+        return isRowSelected(row);
+    case ColumnKindRole:
+        return static_cast<int>(columnKind(column));
+    default:
+        return {};
+    }
+}
+
+bool RecordTableModel::setData(const QModelIndex& index, const QVariant& value, int role)
+{
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid)) {
+        return false;
+    }
+    const int row = index.row() + 1;
+    const int column = index.column() + 1;
+    switch (role) {
+    case Qt::EditRole:
+        if (column > CellCount) {
+            return false;
+        }
+        setCellText(row, column, Gbk::encode(value.toString()));
+        return true;
+    case BytesRole:
+        if (column > CellCount) {
+            return false;
+        }
+        setCellText(row, column, value.toByteArray());
+        return true;
+    case SelectedRole:
+        setRowSelected(row, value.toBool());
+        return true;
+    default:
+        return false;
+    }
+}
+
+Qt::ItemFlags RecordTableModel::flags(const QModelIndex& index) const
+{
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid)) {
+        return Qt::NoItemFlags;
+    }
+    // Selectable so that the view's selection model can mirror the rows' flags for accessibility.
+    Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
+    if (columnKind(index.column() + 1) == ColumnKind::Editable) {
+        f |= Qt::ItemIsEditable;
+    }
+    return f;
+}
+
+QVariant RecordTableModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation == Qt::Horizontal && section >= 0 && section < m_columns.size()) {
+        return role == Qt::DisplayRole ? QVariant(m_columns[section].title) : QVariant();
+    }
+    return QAbstractTableModel::headerData(section, orientation, role);
+}

@@ -1,0 +1,149 @@
+#pragma once
+
+#include "core/Text.h"
+
+#include <QAbstractTableModel>
+#include <QByteArrayView>
+#include <QList>
+#include <QString>
+
+#include <algorithm>
+#include <array>
+#include <vector>
+
+// The rows of the record table. Rows and columns of the table operations are 1-based, as the book's
+// handlers count them; the Qt model interface underneath is 0-based as usual.
+//
+// A row keeps its ten cells packed into one byte buffer, so that a book of many rows costs little more
+// than its text. Rows appended "deferred" are counted by recordRowCount() at once but reach the views
+// (rowCount()) only at flushDeferred(), in one insertion, so that very long appends stay linear.
+// Whether appended rows reach the views at once, or wait for flushDeferred() (bulk loads).
+enum class RowArrival { Now, Deferred };
+// Whether a cell change repaints at once, or waits for one whole-column repaint after a loop.
+enum class Repaint { Now, Later };
+
+class RecordTableModel : public QAbstractTableModel
+{
+    Q_OBJECT
+public:
+    static constexpr int CellCount = 10;
+    using RowTexts = std::array<Text, CellCount>;
+    using RowViews = std::array<QByteArrayView, CellCount>;
+
+    enum class ColumnKind { Plain, Editable, Button };
+
+    enum Role {
+        SelectedRole = Qt::UserRole + 1, // bool: the row's selection flag
+        BytesRole, // QByteArray: the cell's GBK bytes, undecoded
+        ColumnKindRole, // int: the column's ColumnKind
+    };
+
+    explicit RecordTableModel(QObject* parent = nullptr);
+
+    // Columns, appended at the right; their widths are fixed.
+    void addColumn(int width, const QString& title, ColumnKind kind);
+    int columnWidth(int column) const; // 1-based; 0 outside the columns
+    ColumnKind columnKind(int column) const; // 1-based; Plain outside the columns
+    QString columnTitle(int column) const;
+
+    // Table operations (1-based).
+    int recordRowCount() const { return static_cast<int>(m_rows.size()); }
+    int appendRow(RowArrival arrival = RowArrival::Now);
+    // Appends whole rows at once; returns the new count. Same deferral rule as appendRow().
+    int appendRows(const QList<RowTexts>& rows, RowArrival arrival = RowArrival::Now);
+    // Appends one whole row, packed in a single allocation; returns the new count. Same deferral rule.
+    int appendRow(const RowViews& cells, RowArrival arrival = RowArrival::Now);
+    // Makes room for this many more rows, so that a long append moves no row.
+    void reserveRows(int count);
+    Text cellText(int row, int column) const;
+    // The cell's bytes in place, without a copy; valid until the row changes or goes.
+    QByteArrayView cellView(int row, int column) const;
+    // Calls visit(row, views) for the rows from `first` to `last` in order, with the row's ten cells in
+    // place as cellView gives them: back to back in one buffer, followed by a zero byte. Rows' bytes lie
+    // apart in memory: those of the rows ahead are fetched while the current one is read, which makes
+    // long scans several times faster.
+    template <typename Visit> void forEachRow(int first, int last, Visit&& visit) const
+    {
+        first = std::max(first, 1);
+        last = std::min(last, recordRowCount());
+        for (int row = first; row <= last; ++row) {
+            visit(row, rowViews(row));
+        }
+    }
+    // The row's ten cells in place, as forEachRow gives them (empty outside the rows); the rows a little
+    // further on are fetched meanwhile, for callers going through the rows in order.
+    RowViews rowViews(int row) const
+    {
+        if (row < 1 || row > recordRowCount()) {
+            return {};
+        }
+        if (row + PrefetchRows <= recordRowCount()) {
+            const char* ahead = m_rows[static_cast<size_t>(row + PrefetchRows - 1)].bytes.constData();
+            __builtin_prefetch(ahead);
+            __builtin_prefetch(ahead + 64);
+        }
+        return m_rows[static_cast<size_t>(row - 1)].views();
+    }
+    void setCellText(int row, int column, const Text& text, Repaint repaint = Repaint::Now);
+    // Writes each row's number (1, 2, ...) into the column, quietly; cells that hold theirs already are
+    // not touched. Follow with notifyColumnChanged().
+    void numberRows(int column);
+    // One repaint notice for a whole column of the shown rows, after a loop of setCellText(..., Repaint::Later).
+    void notifyColumnChanged(int column);
+    bool isRowSelected(int row) const;
+    // Row 0 clears the whole selection; other numbers outside 1..count change nothing.
+    void setRowSelected(int row, bool selected);
+    int selectedRowCount() const;
+    void removeSelectedRows();
+    void removeAllRows();
+    void flushDeferred();
+    // Drops the rows the views have not been told about yet, quietly.
+    void discardDeferredRows();
+    bool hasDeferredRows() const { return m_shownRowCount < m_rows.size(); }
+
+    // QAbstractItemModel
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+
+private:
+    struct Column {
+        int width = 0;
+        QString title;
+        ColumnKind kind = ColumnKind::Plain;
+    };
+
+    // Ten cells back to back in one buffer; m_ends[i] is where cell i ends.
+    struct Row {
+        QByteArray bytes;
+        std::array<quint32, CellCount> ends {};
+        bool selected = false;
+
+        Text cell(int i) const;
+        QByteArrayView view(int i) const
+        {
+            const quint32 begin = i == 0 ? 0 : ends[static_cast<size_t>(i - 1)];
+            return QByteArrayView(bytes.constData() + begin, ends[static_cast<size_t>(i)] - begin);
+        }
+        RowViews views() const;
+        void setCell(int i, QByteArrayView text);
+        template <typename Cells> void setAll(const Cells& cells);
+    };
+
+    // How far ahead forEachRow fetches: enough rows to keep several memory reads in flight.
+    static constexpr int PrefetchRows = 16;
+
+    bool isShownToViews(int row) const { return row >= 1 && static_cast<size_t>(row) <= m_shownRowCount; }
+    void emitRowChanged(int row, const QList<int>& roles);
+    void removeRowRun(size_t first, size_t last);
+    // Moves the unselected rows of [first, last) to its front and empties the others; returns the
+    // end of the rows kept.
+    size_t compactUnselected(size_t first, size_t last);
+
+    std::vector<Row> m_rows;
+    size_t m_shownRowCount = 0; // rows known to the views; the rest wait for flushDeferred()
+    QList<Column> m_columns;
+};

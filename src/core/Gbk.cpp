@@ -1,0 +1,29 @@
+#include "core/Gbk.h"
+
+#include <QStringDecoder>
+#include <QStringEncoder>
+
+#include <algorithm>
+
+namespace Gbk
+{
+    // GB18030 keeps ASCII as it is: such a text needs no converter, whose tables are otherwise loaded on
+    // first use.
+    Text encode(const QString& s)
+    {
+        if (std::all_of(s.cbegin(), s.cend(), [](QChar c) { return c.unicode() < 0x80; })) {
+            return s.toLatin1();
+        }
+        QStringEncoder encoder("GB18030");
+        return encoder.encode(s);
+    }
+
+    QString decode(const Text& t)
+    {
+        if (std::none_of(t.cbegin(), t.cend(), [](char c) { return isLeadByte(c); })) {
+            return QString::fromLatin1(t);
+        }
+        QStringDecoder decoder("GB18030");
+        return decoder.decode(t);
+    }
+} // namespace Gbk

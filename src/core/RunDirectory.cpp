@@ -1,0 +1,81 @@
+#include "core/RunDirectory.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QTemporaryFile>
+
+namespace
+{
+    QString& storedPath()
+    {
+        static QString path;
+        return path;
+    }
+
+    constexpr QFile::Permissions ownerOnly = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
+} // namespace
+
+QString RunDirectory::path()
+{
+    if (storedPath().isEmpty()) {
+        return QCoreApplication::applicationDirPath();
+    }
+    return storedPath();
+}
+
+void RunDirectory::set(const QString& path)
+{
+    storedPath() = QDir::cleanPath(QDir(path).absolutePath());
+}
+
+QString RunDirectory::file(const QString& name)
+{
+    return path() + QLatin1Char('/') + name;
+}
+
+QString RunDirectory::choose(
+    const QString& executableFolder, const QString& userDataFolder, const WritableCheck& canWrite)
+{
+    return canWrite(executableFolder) ? executableFolder : userDataFolder;
+}
+
+bool RunDirectory::canCreateFileIn(const QString& folder)
+{
+    if (!QFileInfo(folder).isDir()) {
+        return false;
+    }
+    QTemporaryFile probe(folder + QStringLiteral("/.tavrinel-write-check-XXXXXX"));
+    return probe.open();
+}
+
+bool RunDirectory::makeOwnerOnlyFolder(const QString& folder)
+{
+    const QString clean = QDir::cleanPath(QDir(folder).absolutePath());
+    if (QFileInfo(clean).isDir()) {
+        return true;
+    }
+    // The parents are ordinary folders such as ~/.local/share; only the last one holds the stores.
+    const QFileInfo info(clean);
+    if (!QDir().mkpath(info.absolutePath())) {
+        return false;
+    }
+    return QDir().mkdir(clean, ownerOnly);
+}
+
+void RunDirectory::setUpForThisProgram()
+{
+    const QString executableFolder = QCoreApplication::applicationDirPath();
+    const QString dataFolder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    if (dataFolder.isEmpty()) {
+        set(executableFolder);
+        return;
+    }
+    const QString chosen = choose(executableFolder, dataFolder);
+    if (chosen != executableFolder) {
+        // A failure shows later as the notice that the account directory cannot be created.
+        makeOwnerOnlyFolder(chosen);
+    }
+    set(chosen);
+}

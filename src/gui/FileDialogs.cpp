@@ -1,0 +1,64 @@
+#include "gui/FileDialogs.h"
+
+#include <QFileDialog>
+
+namespace
+{
+    void configureCommon(QFileDialog& dialog, const QString& directory)
+    {
+        // Qt's own dialog behaves the same on every platform and under test.
+        dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+        dialog.setOption(QFileDialog::ReadOnly, false);
+        dialog.setOption(QFileDialog::DontConfirmOverwrite, false);
+        dialog.setNameFilters({ FileDialogs::filter() });
+        dialog.selectNameFilter(FileDialogs::filter());
+        dialog.setDirectory(directory);
+        dialog.selectFile(QString());
+    }
+
+    QString run(QFileDialog& dialog)
+    {
+        if (dialog.exec() != QDialog::Accepted) {
+            return {};
+        }
+        return dialog.selectedFiles().value(0);
+    }
+} // namespace
+
+namespace FileDialogs
+{
+    QString filter()
+    {
+        return QStringLiteral("文本文件（*.txt） (*.txt)");
+    }
+
+    void configureExportDialog(QFileDialog& dialog, const QString& directory)
+    {
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setFileMode(QFileDialog::AnyFile);
+        dialog.setDefaultSuffix(QStringLiteral("txt"));
+        configureCommon(dialog, directory);
+    }
+
+    void configureImportDialog(QFileDialog& dialog, const QString& directory)
+    {
+        dialog.setAcceptMode(QFileDialog::AcceptOpen);
+        dialog.setFileMode(QFileDialog::ExistingFile);
+        dialog.setDefaultSuffix(QString());
+        configureCommon(dialog, directory);
+    }
+
+    QString chooseExportFile(QWidget* parent, const QString& directory)
+    {
+        QFileDialog dialog(parent);
+        configureExportDialog(dialog, directory);
+        return run(dialog);
+    }
+
+    QString chooseImportFile(QWidget* parent, const QString& directory)
+    {
+        QFileDialog dialog(parent);
+        configureImportDialog(dialog, directory);
+        return run(dialog);
+    }
+} // namespace FileDialogs

@@ -1,0 +1,73 @@
+// The book window's exchange commands: export to and import from an exchange file.
+#include "gui/RecordBookWindow.h"
+#include "ui_RecordBookWindow.h"
+
+#include "book/ChangeTracker.h"
+#include "book/RecordBook.h"
+#include "book/RecordTableModel.h"
+#include "core/RunDirectory.h"
+#include "exchange/ExchangeFile.h"
+#include "gui/AppState.h"
+#include "gui/RecordTableView.h"
+#include "widgets/WaitCursor.h"
+
+void RecordBookWindow::exportAccounts()
+{
+    const CommandGuard::Run run = m_exportGuard.start();
+    if (!run) {
+        return;
+    }
+    const auto& choose = appState().services.chooseExportFile;
+    const QString path = choose ? choose(this, RunDirectory::path()) : QString();
+    if (path.isEmpty()) {
+        return;
+    }
+    int row = 0;
+    int column = 0;
+    if (ExchangeFile::findLostCell(model(), &row, &column)) {
+        const QString body
+            = QStringLiteral("第%1行“%2”中含有“--”、以“-”结尾或含有零字节，导出后再导入会错位。是否仍然导出？")
+                  .arg(row)
+                  .arg(model().columnTitle(column));
+        if (showNoticeBox(QStringLiteral("提示"), body, { QStringLiteral("仍然导出"), QStringLiteral("取消导出") })
+            != 1) {
+            return;
+        }
+    }
+    bool exported = false;
+    {
+        const WaitCursor wait;
+        exported = ExchangeFile::exportTable(path, model());
+    }
+    if (exported) {
+        showNoticeBox(QStringLiteral("提示"), QStringLiteral("保存成功"), { QStringLiteral("确认") });
+    } else {
+        showNoticeBox(QStringLiteral("告警 :"), QStringLiteral("导出失败：无法写入该文件"), { QStringLiteral("确认") });
+    }
+}
+
+void RecordBookWindow::importAccounts()
+{
+    const CommandGuard::Run run = m_importGuard.start();
+    if (!run) {
+        return;
+    }
+    const auto& choose = appState().services.chooseImportFile;
+    const QString path = choose ? choose(this, RunDirectory::path()) : QString();
+    if (path.isEmpty()) {
+        return;
+    }
+    const bool hiding = isHiding();
+    QString error;
+    bool imported = false;
+    {
+        const WaitCursor wait;
+        imported = ExchangeFile::importInto(path, model(), m_hiddenPasswords, hiding, &error);
+    }
+    if (!imported) {
+        showNoticeBox(QStringLiteral("告警 :"), error, { QStringLiteral("确认") });
+        return;
+    }
+    table()->redrawTable();
+    table()->scrollToRow(table()->rowCount());
+}

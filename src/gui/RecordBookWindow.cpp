@@ -1,0 +1,385 @@
+#include "gui/RecordBookWindow.h"
+#include "ui_RecordBookWindow.h"
+
+#include "book/ChangeTracker.h"
+#include "book/RecordBook.h"
+#include "book/RecordTableModel.h"
+#include "core/Gbk.h"
+#include "core/RunDirectory.h"
+#include "core/Settings.h"
+#include "exchange/ExchangeFile.h"
+#include "gui/AppState.h"
+#include "gui/FindBar.h"
+#include "gui/RecordTableView.h"
+#include "gui/RowMenu.h"
+#include "store/RecordStore.h"
+#include "store/StoreFiles.h"
+#include "widgets/EditBox.h"
+#include "widgets/SecretClipboard.h"
+#include "widgets/TipBox.h"
+#include "widgets/Transition.h"
+#include "widgets/WaitCursor.h"
+
+#include <QCursor>
+#include <QGuiApplication>
+#include <QPointer>
+
+namespace
+{
+    using ColumnKind = RecordTableModel::ColumnKind;
+
+    struct ColumnSpec {
+        int width;
+        const char* title;
+        ColumnKind kind;
+    };
+    const ColumnSpec kColumns[] = {
+        { 50, "序号", ColumnKind::Plain },
+        { 100, "账号类别", ColumnKind::Editable },
+        { 100, "账号", ColumnKind::Editable },
+        { 120, "密码", ColumnKind::Editable },
+        { 100, "绑定手机号", ColumnKind::Editable },
+        { 120, "绑定邮箱", ColumnKind::Editable },
+        { 150, "防沉迷身份证", ColumnKind::Editable },
+        { 100, "防沉迷姓名", ColumnKind::Editable },
+        { 120, "网址", ColumnKind::Editable },
+        { 70, " ", ColumnKind::Button },
+    };
+
+    const QStringList& confirmButton()
+    {
+        static const QStringList buttons { QStringLiteral("确认") };
+        return buttons;
+    }
+
+    // The signed-in user's store for this session, its key derived once at sign-in.
+    PersonalStore& storeAccess()
+    {
+        static PersonalStore store;
+        return store;
+    }
+} // namespace
+
+RecordBookWindow::RecordBookWindow(QWidget* parent)
+    : SkinnedWindow(parent)
+    , m_ui(new Ui::RecordBookWindow)
+    , m_tipBox(new TipBox(this))
+{
+    m_ui->setupUi(this);
+    setupSkin(QStringLiteral("Tavrinel"), QSize(1089, 528));
+
+    connect(m_ui->按钮EX1新建, &QPushButton::clicked, this, &RecordBookWindow::addRecordRow);
+    connect(m_ui->按钮EX1删除该行, &QPushButton::clicked, this, &RecordBookWindow::deleteSelectedRecords);
+    connect(m_ui->按钮EX1清除所有, &QPushButton::clicked, this, &RecordBookWindow::clearRecordBook);
+    connect(m_ui->按钮EX1读取, &QPushButton::clicked, this, &RecordBookWindow::loadRecordBook);
+    connect(m_ui->按钮EX1保存, &QPushButton::clicked, this, &RecordBookWindow::saveRecordBook);
+    connect(m_ui->按钮EX1导出账号密码, &QPushButton::clicked, this, &RecordBookWindow::exportAccounts);
+    connect(m_ui->按钮EX1导入账号密码, &QPushButton::clicked, this, &RecordBookWindow::importAccounts);
+    connect(m_ui->选择框EX1显示密码, &QCheckBox::clicked, this, &RecordBookWindow::setPasswordHiding);
+
+    RecordTableView* view = m_ui->超级列表框EX1;
+    connect(view, &RecordTableView::rowPressed, this, &RecordBookWindow::toggleRowSelection);
+    connect(view, &RecordTableView::rowClicked, this, &RecordBookWindow::openRecordAddress);
+    connect(view, &RecordTableView::cellDoubleClicked, this, &RecordBookWindow::copyCellText);
+    connect(view, &RecordTableView::rowRightClicked, this, &RecordBookWindow::showRowMenu);
+    connect(view, &RecordTableView::hoverChanged, this,
+        [this](HoverEvent event, int row, int) { dragSelectRow(event, row); });
+
+    m_changes = new ChangeTracker(view->recordModel(), this);
+    m_clipboard = new SecretClipboard(this);
+    m_findBar = new FindBar(view);
+
+    connect(this, &SkinnedWindow::leftButtonPressed, this, [this] { m_leftButtonHeld = true; });
+    connect(this, &SkinnedWindow::leftButtonReleased, this, [this] { m_leftButtonHeld = false; });
+}
+
+RecordBookWindow::~RecordBookWindow()
+{
+    for (Text& password : m_hiddenPasswords) {
+        password.fill('\0');
+    }
+}
+
+RecordTableView* RecordBookWindow::table() const
+{
+    return m_ui->超级列表框EX1;
+}
+
+RecordTableModel& RecordBookWindow::model() const
+{
+    return *m_ui->超级列表框EX1->recordModel();
+}
+
+bool RecordBookWindow::isHiding() const
+{
+    return m_ui->选择框EX1显示密码->isChecked();
+}
+
+bool RecordBookWindow::hasUnsavedChanges() const
+{
+    return m_changes->isModified();
+}
+
+bool RecordBookWindow::mayClose()
+{
+    // Text typed into a cell still open for editing is an edit too.
+    table()->commitEdit();
+    if (!m_changes->isModified()) {
+        return true;
+    }
+    const int answer
+        = showNoticeBox(QStringLiteral("提示"), QStringLiteral("表格中有尚未保存的修改，是否保存后再关闭？"),
+            { QStringLiteral("保存"), QStringLiteral("不保存"), QStringLiteral("取消") });
+    if (answer == 2) {
+        return true;
+    }
+    if (answer != 1) {
+        return false;
+    }
+    // The masks must not be saved as passwords: show them for the save, hide them again if it fails.
+    const bool hiding = isHiding();
+    if (hiding) {
+        m_ui->选择框EX1显示密码->setChecked(false);
+        setPasswordHiding();
+    }
+    saveRecordBook();
+    const bool saved = !m_changes->isModified();
+    if (hiding && !saved) {
+        m_ui->选择框EX1显示密码->setChecked(true);
+        setPasswordHiding();
+    }
+    return saved;
+}
+
+void RecordBookWindow::onCreated()
+{
+    QPointer<RecordBookWindow> self(this);
+    Transition::play(this, Transition::Kind::SlideUp, appState().services.frameMs);
+    if (self) {
+        prepareRecordBook();
+    }
+}
+
+void RecordBookWindow::onDestroying()
+{
+    storeAccess().clear();
+    Transition::play(this, Transition::Kind::GrowFromCorner, appState().services.frameMs);
+}
+
+void RecordBookWindow::prepareRecordBook()
+{
+    AppState& state = appState();
+    m_rowMenu = std::make_unique<RowMenu>();
+    m_rowMenu->createMenu([this](int, int) { deleteSelectedRecords(); });
+    m_rowMenu->addMenuItem(QStringLiteral("删除"));
+
+    // The signed-in account and its password came with the session that sign-in started.
+    {
+        const WaitCursor wait;
+        storeAccess().prepare(RunDirectory::path(), state.currentAccount,
+            QByteArrayView(state.loginPassword.chars(), qsizetype(state.loginPassword.size())));
+    }
+
+    RecordTableView* view = table();
+    for (const ColumnSpec& column : kColumns) {
+        view->addColumn(column.width, QString::fromUtf8(column.title), column.kind);
+    }
+    view->setRowHeight(30);
+    view->setNumberColumn(RecordBook::NumberColumn);
+    // Counted in the ticks of countdowns: seconds in production, fast in tests.
+    m_clipboard->setClearDelay(Settings::clipboardClearSeconds(Settings::path()) * state.services.tickMs);
+    view->redrawTable();
+    m_tipBox->attachTip(view, QStringLiteral("已经复制"));
+    if (isHiding()) {
+        setEditingButtonsEnabled(false);
+    }
+}
+
+void RecordBookWindow::setEditingButtonsEnabled(bool enabled)
+{
+    for (QPushButton* button :
+        { m_ui->按钮EX1删除该行, m_ui->按钮EX1保存, m_ui->按钮EX1导出账号密码, m_ui->按钮EX1新建 }) {
+        button->setEnabled(enabled);
+    }
+}
+
+void RecordBookWindow::addRecordRow()
+{
+    RecordBook::addRecordRow(model());
+    table()->redrawTable();
+    table()->scrollToRow(table()->rowCount());
+}
+
+void RecordBookWindow::deleteSelectedRecords()
+{
+    const CommandGuard::Run run = m_deleteGuard.start();
+    if (!run) {
+        return;
+    }
+    const bool wasModified = m_changes->isModified();
+    const int rowsBefore = model().recordRowCount();
+    RecordBook::deleteSelectedRecords(model(), m_hiddenPasswords);
+    table()->redrawTable();
+    if (model().recordRowCount() == rowsBefore) {
+        m_changes->setModified(wasModified); // nothing was selected: renumbering changed nothing
+    }
+}
+
+void RecordBookWindow::clearRecordBook()
+{
+    const CommandGuard::Run run = m_clearGuard.start();
+    if (!run) {
+        return;
+    }
+    const int answer
+        = showNoticeBox(QStringLiteral("提示:确定删除所有？如果删掉了，又后悔了，\r\n请重新读取，不要点击保存"),
+            QString(), { QStringLiteral("确认"), QStringLiteral("取消") });
+    if (answer == 1) {
+        table()->removeAllRows();
+        m_ui->按钮EX1读取->setEnabled(true);
+    }
+}
+
+void RecordBookWindow::setPasswordHiding()
+{
+    const CommandGuard::Run run = m_hidingGuard.start();
+    if (!run) {
+        return;
+    }
+    const bool hiding = isHiding();
+    if (!hiding && m_rowMenu) {
+        m_rowMenu->setMenuItemDisabled(1, false);
+    }
+    {
+        // Masks in or out: what a save would write stays the same.
+        const ChangeTracker::Scope keep(*m_changes);
+        RecordBook::setPasswordHiding(model(), m_hiddenPasswords, hiding);
+    }
+    setEditingButtonsEnabled(!hiding);
+}
+
+void RecordBookWindow::loadRecordBook()
+{
+    const CommandGuard::Run run = m_loadGuard.start();
+    if (!run) {
+        return;
+    }
+    m_ui->按钮EX1读取->setEnabled(false);
+    QString error;
+    const bool wasEmpty = model().recordRowCount() == 0;
+    bool ok = false;
+    {
+        const WaitCursor wait;
+        ok = RecordBook::loadRecordBook(storeAccess(), model(), m_hiddenPasswords, isHiding(), &error);
+        table()->redrawTable();
+    }
+    if (ok && wasEmpty) {
+        m_changes->setModified(false); // the table holds exactly what the store holds
+    }
+    table()->scrollToRow(table()->rowCount());
+    if (!ok) {
+        showNoticeBox(QStringLiteral("告警 :"), error, confirmButton());
+    }
+}
+
+void RecordBookWindow::saveRecordBook()
+{
+    const CommandGuard::Run run = m_saveGuard.start();
+    if (!run) {
+        return;
+    }
+    const int answer = showNoticeBox(QStringLiteral("提示"),
+        QStringLiteral("保存后会删除覆盖以前所有的内容，保存目前表内内容，是否保存？"),
+        { QStringLiteral("确认保存"), QStringLiteral("取消保存") });
+    if (answer != 1) {
+        return;
+    }
+    QString error;
+    RecordBook::SaveOutcome outcome = RecordBook::SaveOutcome::Failed;
+    {
+        const WaitCursor wait;
+        outcome = RecordBook::saveRecordBook(storeAccess(), model(), false, &error);
+    }
+    if (outcome == RecordBook::SaveOutcome::Changed) {
+        if (showNoticeBox(QStringLiteral("提示"),
+                QStringLiteral("数据文件在读取之后已被另一个程序修改，保存会覆盖那些修改。是否继续保存？"),
+                { QStringLiteral("继续保存"), QStringLiteral("取消保存") })
+            != 1) {
+            return;
+        }
+        const WaitCursor wait;
+        outcome = RecordBook::saveRecordBook(storeAccess(), model(), true, &error);
+    }
+    if (outcome == RecordBook::SaveOutcome::Saved) {
+        m_changes->setModified(false);
+        showNoticeBox(QStringLiteral("提示 :"), QStringLiteral("保存成功"), confirmButton());
+    } else {
+        showNoticeBox(QStringLiteral("告警 :"), error, confirmButton());
+    }
+}
+
+void RecordBookWindow::toggleRowSelection(int row, int)
+{
+    if (row == 0) {
+        return;
+    }
+    table()->setRowSelected(row, !table()->isRowSelected(row));
+}
+
+void RecordBookWindow::dragSelectRow(HoverEvent event, int row)
+{
+    // Each hover notice about the row now under the pointer flips it while the button is held.
+    if (event == HoverEvent::LeftRow || row <= 0) {
+        return;
+    }
+    const bool held = m_leftButtonHeld;
+    if (held && !table()->isRowSelected(row)) {
+        table()->setRowSelected(row, true);
+    } else if (table()->isRowSelected(row) && held) {
+        table()->setRowSelected(row, false);
+    }
+}
+
+void RecordBookWindow::showRowMenu(int row, int)
+{
+    table()->setRowSelected(row, true);
+    if (isHiding() || !m_rowMenu) {
+        return;
+    }
+    m_rowMenu->popUpMenu(QCursor::pos());
+}
+
+void RecordBookWindow::copyCellText(int row, int column)
+{
+    const Text text = table()->getCellText(row, column);
+    if (!RecordBook::isCopyable(text)) {
+        return;
+    }
+    m_clipboard->copy(Gbk::decode(text));
+    m_tipBox->showTipAt(QCursor::pos(), QStringLiteral("已复制到剪贴板"));
+}
+
+void RecordBookWindow::openRecordAddress(int row, int column)
+{
+    if (column != RecordBook::ButtonColumn) {
+        return;
+    }
+    const CommandGuard::Run run = m_openAddressGuard.start();
+    if (!run) {
+        return;
+    }
+    showNoticeBox(NoticeRequest { .heading = QStringLiteral("提示 :"),
+        .body = QStringLiteral("如果打不开网址，请检查网址是否错误"),
+        .buttons = { QStringLiteral("确定") },
+        .defaultButton = 1,
+        .autoCloseMs = 1000 });
+    const auto url = RecordBook::webAddress(table()->getCellText(row, RecordBook::AddressColumn));
+    if (!url) {
+        showNoticeBox(
+            QStringLiteral("提示 :"), QStringLiteral("只能打开 http:// 或 https:// 开头的网址"), confirmButton());
+        return;
+    }
+    if (const auto& open = appState().services.openUrl) {
+        open(*url);
+    }
+}

@@ -1,0 +1,82 @@
+#pragma once
+
+#include "gui/RecordTableView.h"
+#include "widgets/CommandGuard.h"
+#include "widgets/SkinnedWindow.h"
+
+#include "core/Text.h"
+
+#include <QList>
+
+#include <memory>
+
+namespace Ui
+{
+    class RecordBookWindow;
+}
+class ChangeTracker;
+class FindBar;
+class RecordTableModel;
+class RowMenu;
+class SecretClipboard;
+class TipBox;
+
+// The main window: the signed-in user's record table and its commands.
+class RecordBookWindow : public SkinnedWindow
+{
+    Q_OBJECT
+public:
+    explicit RecordBookWindow(QWidget* parent = nullptr);
+    ~RecordBookWindow() override;
+
+    void onCreated() override;
+    void onDestroying() override;
+
+    RecordTableView* table() const;
+    TipBox* tipBox() const { return m_tipBox; }
+    bool isHiding() const;
+    // Whether the table holds changes that its store does not have; see ChangeTracker.
+    bool hasUnsavedChanges() const;
+    FindBar* findBar() const { return m_findBar; }
+    SecretClipboard* secretClipboard() const { return m_clipboard; }
+    // In hiding mode, the passwords the table shows as masks, in row order.
+    const QList<Text>& hiddenPasswords() const { return m_hiddenPasswords; }
+    RowMenu* rowMenu() const { return m_rowMenu.get(); }
+    // The left button is down over this window; the table selects rows by dragging then.
+    bool isLeftButtonHeld() const { return m_leftButtonHeld; }
+
+    void prepareRecordBook();
+    void addRecordRow();
+    void deleteSelectedRecords();
+    void clearRecordBook();
+    void setPasswordHiding();
+    void loadRecordBook();
+    void saveRecordBook();
+    void exportAccounts();
+    void importAccounts();
+
+    void toggleRowSelection(int row, int column);
+    void dragSelectRow(HoverEvent event, int row);
+    void showRowMenu(int row, int column);
+    void copyCellText(int row, int column);
+    void openRecordAddress(int row, int column);
+
+protected:
+    bool mayClose() override;
+
+private:
+    RecordTableModel& model() const;
+    void setEditingButtonsEnabled(bool enabled);
+
+    std::unique_ptr<Ui::RecordBookWindow> m_ui;
+    TipBox* m_tipBox = nullptr;
+    ChangeTracker* m_changes = nullptr;
+    SecretClipboard* m_clipboard = nullptr;
+    FindBar* m_findBar = nullptr;
+    std::unique_ptr<RowMenu> m_rowMenu;
+    QList<Text> m_hiddenPasswords;
+    bool m_leftButtonHeld = false;
+    // One per command that a nested loop (a box, a dialog) can be re-triggered from.
+    CommandGuard m_deleteGuard, m_clearGuard, m_hidingGuard, m_loadGuard, m_saveGuard, m_exportGuard, m_importGuard,
+        m_openAddressGuard;
+};

@@ -1,0 +1,48 @@
+#include "accounts/AccountDirectory.h"
+
+#include <QTest>
+
+#include <sodium.h>
+
+// A verifier comes from DL.edb, which anyone with the folder can replace: its costs are checked
+// before libsodium spends anything on it.
+class TestAccountDirectory : public QObject
+{
+    Q_OBJECT
+private slots:
+    void verifierCostCaps_data()
+    {
+        QTest::addColumn<QByteArray>("costs");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("production") << QByteArray("m=65536,t=2,p=1") << true;
+        QTest::newRow("four times the passes") << QByteArray("m=65536,t=8,p=1") << true;
+        QTest::newRow("256 MiB") << QByteArray("m=262144,t=2,p=1") << true;
+        QTest::newRow("one pass too many") << QByteArray("m=65536,t=9,p=1") << false;
+        QTest::newRow("passes beyond 32 bits") << QByteArray("m=65536,t=4294967295,p=1") << false;
+        QTest::newRow("past 256 MiB") << QByteArray("m=262145,t=2,p=1") << false;
+        QTest::newRow("4 GiB") << QByteArray("m=4194304,t=2,p=1") << false;
+        QTest::newRow("two lanes") << QByteArray("m=65536,t=2,p=2") << false;
+        QTest::newRow("no costs") << QByteArray("") << false;
+    }
+    void verifierCostCaps()
+    {
+        QFETCH(QByteArray, costs);
+        QFETCH(bool, accepted);
+        QVERIFY(sodium_init() >= 0);
+        char made[crypto_pwhash_STRBYTES];
+        QCOMPARE(crypto_pwhash_str(made, "pw", 2, crypto_pwhash_OPSLIMIT_MIN, crypto_pwhash_MEMLIMIT_MIN), 0);
+        // The same salt and hash under the costs of the row.
+        QByteArray verifier(made);
+        const qsizetype from = verifier.indexOf("m=");
+        const qsizetype to = verifier.indexOf('$', from);
+        verifier.replace(from, to - from, costs);
+        QCOMPARE(AccountDirectory::withinCostCaps(verifier), accepted);
+        if (!accepted) {
+            QVERIFY(!AccountDirectory::verify(verifier, "pw")); // refused at once, untried
+        }
+        QVERIFY(AccountDirectory::verify(QByteArray(made), "pw"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestAccountDirectory)
+#include "TestAccountDirectory.moc"

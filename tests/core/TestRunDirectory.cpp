@@ -1,0 +1,108 @@
+#include "core/RunDirectory.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+class TestRunDirectory : public QObject
+{
+    Q_OBJECT
+private slots:
+    // Real folders: /proc takes no new file even from root, so the read-only case holds in a root container too.
+    void choosesByWhetherTheExecutableFolderTakesAFile_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("portable");
+        QTest::newRow("writable folder") << "writable" << true;
+        QTest::newRow("folder nobody may write") << "/proc" << false;
+        QTest::newRow("folder that is gone") << "missing" << false;
+        QTest::newRow("read-only by its mode") << "mode 0555" << false;
+    }
+    void choosesByWhetherTheExecutableFolderTakesAFile()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, portable);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        QString executableFolder = dir.path();
+        if (kind == QLatin1String("/proc")) {
+            executableFolder = kind;
+        } else if (kind == QLatin1String("missing")) {
+            executableFolder = dir.filePath(QStringLiteral("gone"));
+        } else if (kind == QLatin1String("mode 0555")) {
+            if (geteuid() == 0) {
+                QSKIP("root writes into a 0555 folder; the /proc row covers an unwritable folder");
+            }
+            QVERIFY(QFile::setPermissions(dir.path(),
+                QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther
+                    | QFile::ExeOther));
+        }
+        const QString dataFolder = QStringLiteral("/home/someone/.local/share/tavrinel");
+        const QString chosen = RunDirectory::choose(executableFolder, dataFolder);
+        QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QCOMPARE(chosen, portable ? executableFolder : dataFolder);
+        // The check leaves nothing behind in the user's folder.
+        QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+    }
+
+    void injectedCheckDecides()
+    {
+        QStringList asked;
+        const auto readOnly = [&asked](const QString& folder) {
+            asked << folder;
+            return false;
+        };
+        QCOMPARE(RunDirectory::choose(QStringLiteral("/usr/bin"), QStringLiteral("/data"), readOnly),
+            QStringLiteral("/data"));
+        QCOMPARE(asked, QStringList { QStringLiteral("/usr/bin") });
+    }
+
+    void dataFolderIsCreatedOwnerOnly()
+    {
+        QTemporaryDir home;
+        QVERIFY(home.isValid());
+        const QString folder = home.filePath(QStringLiteral(".local/share/tavrinel"));
+        QVERIFY(RunDirectory::makeOwnerOnlyFolder(folder));
+        QVERIFY(QFileInfo(folder).isDir());
+        struct stat status {
+        };
+        QCOMPARE(stat(QFile::encodeName(folder).constData(), &status), 0);
+        QCOMPARE(status.st_mode & 0777, 0700u);
+        // A second start finds it there and keeps what it holds.
+        QFile kept(folder + QStringLiteral("/DL.edb"));
+        QVERIFY(kept.open(QIODevice::WriteOnly));
+        kept.close();
+        QVERIFY(RunDirectory::makeOwnerOnlyFolder(folder));
+        QVERIFY(QFile::exists(kept.fileName()));
+    }
+
+    void dataFolderUnderAFileFails()
+    {
+        QTemporaryDir home;
+        QVERIFY(home.isValid());
+        QFile blocker(home.filePath(QStringLiteral("share")));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        QVERIFY(!RunDirectory::makeOwnerOnlyFolder(blocker.fileName() + QStringLiteral("/tavrinel")));
+    }
+
+    // This test program's folder is writable: the run directory stays beside it and no data folder appears.
+    void startUpStaysPortableBesideAWritableExecutable()
+    {
+        QTemporaryDir dataHome;
+        QVERIFY(dataHome.isValid());
+        qputenv("XDG_DATA_HOME", dataHome.path().toLocal8Bit());
+        RunDirectory::setUpForThisProgram();
+        qunsetenv("XDG_DATA_HOME");
+        QCOMPARE(RunDirectory::path(), QCoreApplication::applicationDirPath());
+        QCOMPARE(QDir(dataHome.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestRunDirectory)
+#include "TestRunDirectory.moc"

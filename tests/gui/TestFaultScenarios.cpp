@@ -1,0 +1,327 @@
+#include "core/Gbk.h"
+#include "core/Settings.h"
+#include "gui/LoginWindow.h"
+#include "gui/RecordBookWindow.h"
+#include "gui/RecordTableView.h"
+#include "store/StoreFiles.h"
+
+#include "support/Bytes.h"
+#include "support/FaultyDisk.h"
+#include "support/TestEnvironment.h"
+#include "support/WindowTestHelpers.h"
+
+#include <QCheckBox>
+#include <QDirIterator>
+#include <QFile>
+#include <QPushButton>
+#include <QTest>
+
+#include <csignal>
+#include <sys/wait.h>
+
+namespace
+{
+    const QByteArray kLoginPassword = "login-Pw-51c3";
+    const QByteArray kRecordPassword = "rec-Pw-9e27aa";
+
+    // Registers "abc" and signs in through the login window; the book opens in hiding mode.
+    RecordBookWindow* signInAsAbc()
+    {
+        WindowFlow& windows = WindowFlow::instance();
+        windows.openWindow(WindowKind::Login);
+        RecordStore& store = RecordStore::shared();
+        if (!StoreFiles::openAccountDirectory(
+                store, RunDirectory::path(), Settings::directoryPassword(Settings::path()))
+            || !AccountDirectory::addAccount(store, "abc", kLoginPassword)) {
+            return nullptr;
+        }
+        store.closeStore();
+        typeInto(WindowKind::Login, "编辑框EX_账户", "abc");
+        typeInto(WindowKind::Login, "编辑框EX_密码", QString::fromLatin1(kLoginPassword));
+        click(WindowKind::Login, "按钮EX1_登录");
+        if (!QTest::qWaitFor([&windows] { return !windows.window(WindowKind::Login); })) {
+            QTest::qFail("the login window did not close", __FILE__, __LINE__);
+        }
+        return windows.windowAs<RecordBookWindow>(WindowKind::RecordBook);
+    }
+
+    QPushButton* button(RecordBookWindow* book, const char* name)
+    {
+        return book->findChild<QPushButton*>(QString::fromUtf8(name));
+    }
+
+    void showPasswords(RecordBookWindow* book)
+    {
+        auto* box = book->findChild<QCheckBox*>(QStringLiteral("选择框EX1显示密码"));
+        if (box->isChecked()) {
+            QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(8, box->height() / 2));
+        }
+    }
+
+    void addRow(RecordBookWindow* book, const QByteArray& tag)
+    {
+        QTest::mouseClick(button(book, "按钮EX1新建"), Qt::LeftButton);
+        const int r = book->table()->rowCount();
+        for (int c = 2; c <= 9; ++c) {
+            book->table()->setCellText(r, c, tag + QByteArray::number(c));
+        }
+        book->table()->setCellText(r, 4, kRecordPassword + tag);
+    }
+
+    // Answers the confirmation, then reads the box that follows.
+    QString save(TestEnvironment& env, RecordBookWindow* book)
+    {
+        env.fakes.answers = { 1, 1 };
+        const qsizetype before = env.fakes.notices.size();
+        QTest::mouseClick(button(book, "按钮EX1保存"), Qt::LeftButton);
+        return env.fakes.notices.size() == before + 2 ? env.fakes.notices.last().body : QStringLiteral("<no box>");
+    }
+
+    // Clears the table and reads the store back; returns column 2 of every row.
+    QList<Text> reload(TestEnvironment& env, RecordBookWindow* book)
+    {
+        env.fakes.answers = { 1 };
+        QTest::mouseClick(button(book, "按钮EX1清除所有"), Qt::LeftButton);
+        QTest::mouseClick(button(book, "按钮EX1读取"), Qt::LeftButton);
+        QList<Text> rows;
+        for (int r = 1; r <= book->table()->rowCount(); ++r) {
+            rows.append(book->table()->getCellText(r, 2));
+        }
+        return rows;
+    }
+
+    // Signs in, shows the passwords and saves one row; `book` is set only when all of it worked.
+    void openBookWithSavedRow(TestEnvironment& env, const QByteArray& tag, RecordBookWindow*& book)
+    {
+        RecordBookWindow* opened = signInAsAbc();
+        QVERIFY(opened);
+        showPasswords(opened);
+        addRow(opened, tag);
+        QCOMPARE(save(env, opened), QStringLiteral("保存成功"));
+        book = opened;
+    }
+
+    const QString kSaveFailed = QStringLiteral("保存失败，已保存的内容没有改动\n");
+    const QString kChangedQuestion
+        = QStringLiteral("数据文件在读取之后已被另一个程序修改，保存会覆盖那些修改。是否继续保存？");
+} // namespace
+
+class TestFaultScenarios : public QObject
+{
+    Q_OBJECT
+private slots:
+    void cleanup() { closeAllWindows(); }
+
+    void fullDiskDuringSave()
+    {
+        TestEnvironment env;
+        const QString runDir = env.path("disk");
+        QVERIFY(QDir().mkpath(runDir));
+        SmallDisk disk(runDir);
+        if (!disk.ok()) {
+            QSKIP("mounting a small tmpfs needs root and permission to mount");
+        }
+        RunDirectory::set(runDir);
+        RecordBookWindow* book = nullptr;
+        openBookWithSavedRow(env, "first", book);
+        QVERIFY(book);
+
+        // Fill the disk, then try to save a bigger book.
+        QFile filler(runDir + "/filler");
+        QVERIFY(filler.open(QIODevice::WriteOnly));
+        const QByteArray block(4096, 'f');
+        while (filler.write(block) == block.size() && filler.flush()) { }
+        filler.close();
+        for (int i = 0; i < 40; ++i) {
+            addRow(book, "more");
+            book->table()->setCellText(book->table()->rowCount(), 7, QByteArray(1000, 'x'));
+        }
+        const QString failed = save(env, book);
+        QVERIFY2(failed.startsWith(kSaveFailed), qPrintable(failed));
+
+        QVERIFY(filler.remove());
+        QCOMPARE(reload(env, book), QList<Text> { "first2" });
+    }
+
+    void readOnlyRunDirectory()
+    {
+        TestEnvironment env;
+        RecordBookWindow* book = nullptr;
+        openBookWithSavedRow(env, "kept", book);
+        QVERIFY(book);
+        addRow(book, "lost");
+        {
+            ReadOnlyFolder readOnly(env.dir.path());
+            if (!readOnly.ok()) {
+                QSKIP("cannot make a folder read-only here");
+            }
+            QVERIFY(save(env, book).startsWith(kSaveFailed));
+
+            env.fakes.exportChoices = { env.path("out.txt") };
+            QTest::mouseClick(button(book, "按钮EX1导出账号密码"), Qt::LeftButton);
+            QCOMPARE(env.fakes.notices.last().body, QStringLiteral("导出失败：无法写入该文件"));
+            QVERIFY(!QFile::exists(env.path("out.txt")));
+        }
+        QCOMPARE(reload(env, book), QList<Text> { "kept2" });
+    }
+
+    void readOnlyRunDirectoryDuringRegistration()
+    {
+        TestEnvironment env;
+        WindowFlow::instance().openWindow(WindowKind::Login);
+        ReadOnlyFolder readOnly(env.dir.path());
+        if (!readOnly.ok()) {
+            QSKIP("cannot make a folder read-only here");
+        }
+        click(WindowKind::Login, "按钮EX1_注册");
+        control<EditBox>(WindowKind::Register, "编辑框EX1_新账户")->setText("abc");
+        control<EditBox>(WindowKind::Register, "编辑框EX_密码")->setText("secret1");
+        control<EditBox>(WindowKind::Register, "编辑框EX3_确认密码")->setText("secret1");
+        env.fakes.notices.clear();
+        click(WindowKind::Register, "按钮EX1_确认注册");
+        QCOMPARE(env.fakes.bodies(), QStringList { QStringLiteral("注册失败：无法写入账户目录") });
+        QVERIFY(WindowFlow::instance().window(WindowKind::Register));
+    }
+
+    void storeReplacedByGarbageBetweenSaves()
+    {
+        TestEnvironment env;
+        RecordBookWindow* book = nullptr;
+        openBookWithSavedRow(env, "one", book);
+        QVERIFY(book);
+        QFile store(env.path("abcdata.edb"));
+        QVERIFY(store.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        store.write(QByteArray(500, '\x5a'));
+        store.close();
+
+        // Not the store this copy last wrote: the save asks first, and cancelling writes nothing.
+        env.fakes.answers = { 1, 2 };
+        env.fakes.notices.clear();
+        QTest::mouseClick(button(book, "按钮EX1保存"), Qt::LeftButton);
+        QCOMPARE(env.fakes.notices.size(), 2);
+        QCOMPARE(env.fakes.notices.last().body, kChangedQuestion);
+        QVERIFY(store.open(QIODevice::ReadOnly));
+        QCOMPARE(store.readAll(), QByteArray(500, '\x5a'));
+        store.close();
+        reload(env, book);
+        QCOMPARE(env.fakes.notices.last().heading, QStringLiteral("告警 :"));
+        QCOMPARE(env.fakes.notices.last().body, QStringLiteral("读取失败：\n数据文件已损坏"));
+    }
+
+    void lockLeftByAKilledCopy()
+    {
+        TestEnvironment env;
+        RecordBookWindow* book = nullptr;
+        openBookWithSavedRow(env, "before", book);
+        QVERIFY(book);
+
+        // Another copy opens the store and is killed while it holds it.
+        const pid_t child = ::fork();
+        if (child == 0) {
+            RecordStore other;
+            if (other.openStore(env.path("abcdata.edb"), kLoginPassword)) {
+                ::raise(SIGKILL);
+            }
+            ::_exit(1);
+        }
+        int status = 0;
+        QCOMPARE(::waitpid(child, &status, 0), child);
+        QVERIFY(WIFSIGNALED(status));
+        QVERIFY(QFile::exists(env.path("abcdata.edb.lock")));
+
+        addRow(book, "after");
+        QCOMPARE(save(env, book), QStringLiteral("保存成功"));
+        QCOMPARE(reload(env, book), (QList<Text> { "before2", "after2" }));
+    }
+
+    // Two copies signed in as the same user: the second copy's save is never lost without a word.
+    void anotherCopySavedSinceTheLoad()
+    {
+        TestEnvironment env;
+        RecordBookWindow* book = nullptr;
+        openBookWithSavedRow(env, "mine", book);
+        QVERIFY(book);
+        reload(env, book);
+
+        // The other copy, a process of its own, reads the store, adds a row and saves.
+        const pid_t child = ::fork();
+        if (child == 0) {
+            PersonalStore other;
+            int rows = 0;
+            QList<Text> tags;
+            const bool ok = other.prepare(env.dir.path(), "abc", kLoginPassword) == StoreError::None
+                && other.load([&rows](int n) { rows = n; },
+                       [&tags](const PersonalStore::Values& values) { tags << values[0].toByteArray(); })
+                    == StoreError::None;
+            tags << "theirs";
+            const auto valuesOf = [&tags](int i, PersonalStore::Values& values) { values[0] = tags.at(i); };
+            ::_exit(ok && other.save(int(tags.size()), 64, valuesOf, false) == StoreError::None ? 0 : 1);
+        }
+        int status = 0;
+        QCOMPARE(::waitpid(child, &status, 0), child);
+        QVERIFY(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        const QByteArray theirs = readBytes(env.path("abcdata.edb"));
+
+        addRow(book, "later");
+        env.fakes.answers = { 1, 2 };
+        env.fakes.notices.clear();
+        QTest::mouseClick(button(book, "按钮EX1保存"), Qt::LeftButton);
+        QCOMPARE(env.fakes.notices.size(), 2);
+        QCOMPARE(env.fakes.notices.last().heading, QStringLiteral("提示"));
+        QCOMPARE(env.fakes.notices.last().body, kChangedQuestion);
+        QCOMPARE(
+            env.fakes.notices.last().buttons, (QStringList { QStringLiteral("继续保存"), QStringLiteral("取消保存") }));
+        QCOMPARE(readBytes(env.path("abcdata.edb")), theirs);
+
+        // Asked again, the user goes on: the table replaces the store.
+        env.fakes.answers = { 1, 1 };
+        QTest::mouseClick(button(book, "按钮EX1保存"), Qt::LeftButton);
+        QCOMPARE(env.fakes.notices.last().body, QStringLiteral("保存成功"));
+        QCOMPARE(reload(env, book), (QList<Text> { "mine2", "later2" }));
+        // Saved here last: the next save asks nothing.
+        QCOMPARE(save(env, book), QStringLiteral("保存成功"));
+    }
+
+    // After a whole session no password is found in any file but the encrypted stores.
+    void noSecretOutsideTheStores()
+    {
+        const QDateTime start = QDateTime::currentDateTime().addSecs(-1);
+        {
+            TestEnvironment env;
+            RecordBookWindow* book = nullptr;
+            openBookWithSavedRow(env, "x", book);
+            QVERIFY(book);
+            reload(env, book);
+            closeAllWindows();
+
+            QDirIterator it(env.dir.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+            int scanned = 0;
+            while (it.hasNext()) {
+                const QString path = it.next();
+                QFile f(path);
+                QVERIFY(f.open(QIODevice::ReadOnly));
+                const QByteArray bytes = f.readAll();
+                QVERIFY2(!bytes.contains(kLoginPassword), qPrintable(path));
+                QVERIFY2(!bytes.contains(kRecordPassword), qPrintable(path));
+                ++scanned;
+            }
+            QVERIFY(scanned >= 3); // the directory, the store, the settings
+        }
+        QDirIterator tmp(QDir::tempPath(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (tmp.hasNext()) {
+            const QString path = tmp.next();
+            const QFileInfo info(path);
+            if (info.lastModified() < start || info.size() > (1 << 20)) {
+                continue;
+            }
+            QFile f(path);
+            if (f.open(QIODevice::ReadOnly)) {
+                const QByteArray bytes = f.readAll();
+                QVERIFY2(!bytes.contains(kLoginPassword) && !bytes.contains(kRecordPassword), qPrintable(path));
+            }
+        }
+    }
+};
+
+QTEST_MAIN(TestFaultScenarios)
+#include "TestFaultScenarios.moc"

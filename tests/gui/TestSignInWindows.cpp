@@ -1,0 +1,354 @@
+#include "core/Gbk.h"
+#include "core/Settings.h"
+#include "gui/LoginWindow.h"
+#include "store/StoreFiles.h"
+
+#include "support/TestEnvironment.h"
+#include "support/WindowTestHelpers.h"
+
+#include <QCheckBox>
+#include <QFile>
+#include <QPointer>
+#include <QTest>
+#include <QTimer>
+
+namespace
+{
+    const char* kAccountBox = "编辑框EX_账户";
+    const char* kPasswordBox = "编辑框EX_密码";
+
+    // Registers through the real registration window; returns the last notice's body.
+    QString registerThroughWindow(
+        FakeServices& fakes, const QString& account, const QString& password, const QString& confirmation)
+    {
+        click(WindowKind::Login, "按钮EX1_注册");
+        control<EditBox>(WindowKind::Register, "编辑框EX1_新账户")->setText(account);
+        control<EditBox>(WindowKind::Register, "编辑框EX_密码")->setText(password);
+        control<EditBox>(WindowKind::Register, "编辑框EX3_确认密码")->setText(confirmation);
+        const qsizetype before = fakes.notices.size();
+        click(WindowKind::Register, "按钮EX1_确认注册");
+        QCoreApplication::processEvents();
+        return fakes.notices.size() > before ? fakes.notices.last().body : QString();
+    }
+
+    // Replaces the directory with bytes no store can open.
+    void damage(QFile& directory)
+    {
+        QVERIFY(directory.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        directory.write("garbage");
+        directory.close();
+    }
+
+    void finishRegistration()
+    {
+        WindowFlow::instance().closeWindow(WindowKind::Register);
+        QTRY_VERIFY(!WindowFlow::instance().window(WindowKind::Register));
+    }
+} // namespace
+
+class TestSignInWindows : public QObject
+{
+    Q_OBJECT
+private slots:
+    void cleanup() { closeAllWindows(); }
+
+    void firstStartCreatesDirectoryAndTellsOnce()
+    {
+        TestEnvironment env;
+        WindowFlow::instance().openWindow(WindowKind::Login);
+        QCOMPARE(
+            env.fakes.bodies(), QStringList { QStringLiteral("请解压到一个单独文件夹使用，以方便建立读取数据库") });
+        QVERIFY(env.fakes.notices.first().buttons.isEmpty());
+        QVERIFY(QFile::exists(env.path("DL.edb")));
+        closeAllWindows();
+
+        QFile file(env.path("DL.edb"));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray before = file.readAll();
+        file.close();
+        WindowFlow::instance().openWindow(WindowKind::Login);
+        QCOMPARE(env.fakes.notices.size(), 1);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), before);
+    }
+
+    void registrationAgainstTheDirectory()
+    {
+        TestEnvironment env;
+        WindowFlow::instance().openWindow(WindowKind::Login);
+        QCOMPARE(registerThroughWindow(env.fakes, "abc", "secret1", "secret1"), QStringLiteral("注册成功"));
+        QTRY_VERIFY(!WindowFlow::instance().window(WindowKind::Register));
+        auto* login = WindowFlow::instance().windowAs<LoginWindow>(WindowKind::Login);
+        QVERIFY(login->isVisible());
+        QCOMPARE(login->accountBox()->text(), QStringLiteral("abc"));
+        QCOMPARE(registerThroughWindow(env.fakes, "xyz", "secret2", "secret2"), QStringLiteral("注册成功"));
+        QTRY_VERIFY(!WindowFlow::instance().window(WindowKind::Register));
+
+        // Exact duplicates are refused, letter case counts.
+        QCOMPARE(registerThroughWindow(env.fakes, "xyz", "secret3", "secret3"), QStringLiteral("该账号已经被注册"));
+        finishRegistration();
+        QCOMPARE(registerThroughWindow(env.fakes, "abc", "secret3", "secret3"), QStringLiteral("该账号已经被注册"));
+        QVERIFY(WindowFlow::instance().window(WindowKind::Register)->isVisible());
+        finishRegistration();
+        QCOMPARE(registerThroughWindow(env.fakes, "Abc", "secret4", "secret4"), QStringLiteral("注册成功"));
+        QTRY_VERIFY(!WindowFlow::instance().window(WindowKind::Register));
+
+        // The password is never stored as typed.
+        QFile file(env.path("DL.edb"));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(!file.readAll().contains("secret1"));
+    }
+
+    void registrationRefusalsKeepTheWindowAndTexts()
+    {
+        TestEnvironment env;
+        WindowFlow::instance().openWindow(WindowKind::Login);
+        QCOMPARE(registerThroughWindow(env.fakes, QString(21, 'a'), "secret1", "secret1"),
+            QStringLiteral("账号长度不能超过20个字节"));
+        QCOMPARE(control<EditBox>(WindowKind::Register, "编辑框EX1_新账户")->text(), QString(21, 'a'));
+        finishRegistration();
+        QCOMPARE(registerThroughWindow(env.fakes, "a/b", "secret1", "secret1"),
+            QStringLiteral("账号不能包含 \\ / : * ? \" < > | 等字符"));
+        finishRegistration();
+    }
+
+    void registrationIntoUnwritableDirectoryFails()
+    {
+        TestEnvironment env;
+        WindowFlow::instance().openWindow(WindowKind::Login);
+        QFile dl(env.path("DL.edb"));
+        damage(dl);
+        QCOMPARE(registerThroughWindow(env.fakes, "abc", "secret1", "secret1"),
+            QStringLiteral("注册失败：无法写入账户目录"));
+        QVERIFY(WindowFlow::instance().window(WindowKind::Register));
+        QCOMPARE(control<EditBox>(WindowKind::Register, "编辑框EX1_新账户")->text(), QStringLiteral("abc"));
+        QVERIFY(dl.open(QIODevice::ReadOnly));
+        QCOMPARE(dl.readAll(), QByteArray("garbage"));
+    }
+
+    void signIn_data()
+    {
+        QTest::addColumn<QString>("account");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<bool>("succeeds");
+        QTest::newRow("exact") << "abc"
+                               << "secret1" << true;
+        QTest::newRow("account in other case") << "ABC"
+                                               << "secret1" << false;
+        QTest::newRow("account with trailing blank") << "abc "
+                                                     << "secret1" << false;
+        QTest::newRow("password in other case") << "abc"
+                                                << "SECRET1" << false;
+        QTest::newRow("second record of the same account") << "dup"
+                                                           << "second1" << true;
+        QTest::newRow("first record of the same account") << "dup"
+                                                          << "first11" << true;
+        QTest::newRow("long password signs in whole") << "long" << QString(40, 'p') << true;
+        QTest::newRow("long password cut to 20 bytes") << "long" << QString(20, 'p') << false;
+        QTest::newRow("empty") << ""
+                               << "" << false;
+    }
+    void signIn()
+    {
+        QFETCH(QString, account);
+        QFETCH(QString, password);
+        QFETCH(bool, succeeds);
+        TestEnvironment env;
+        WindowFlow::instance().openWindow(WindowKind::Login);
+        // Two records of one account, as a directory written by another copy may hold.
+        RecordStore& store = RecordStore::shared();
+        QVERIFY(StoreFiles::openAccountDirectory(store, env.dir.path(), Settings::directoryPassword(Settings::path())));
+        QVERIFY(AccountDirectory::addAccount(store, "abc", "secret1"));
+        QVERIFY(AccountDirectory::addAccount(store, "dup", "first11"));
+        QVERIFY(AccountDirectory::addAccount(store, "dup", "second1"));
+        QVERIFY(AccountDirectory::addAccount(store, "long", QByteArray(40, 'p')));
+        store.closeStore();
+        env.fakes.notices.clear();
+
+        typeInto(WindowKind::Login, kAccountBox, account);
+        typeInto(WindowKind::Login, kPasswordBox, password);
+        click(WindowKind::Login, "按钮EX1_登录");
+        QCOMPARE(env.fakes.notices.size(), 1);
+        const NoticeRequest notice = env.fakes.notices.first();
+        if (succeeds) {
+            QCOMPARE(notice.body, QStringLiteral("登录成功"));
+            QCOMPARE(notice.defaultButton, 1);
+            QCOMPARE(notice.autoCloseMs, 3000);
+            QVERIFY(WindowFlow::instance().window(WindowKind::RecordBook));
+            QCOMPARE(appState().currentAccount, Gbk::encode(account));
+            QTRY_VERIFY(!WindowFlow::instance().window(WindowKind::Login));
+            QVERIFY(QFile::exists(env.path(account + "data.edb")));
+        } else {
+            QCOMPARE(notice.heading, QStringLiteral("告警 :"));
+            QCOMPARE(notice.body, QStringLiteral("密码或账户错误"));
+            QCOMPARE(control<EditBox>(WindowKind::Login, kAccountBox)->text(), account);
+            QVERIFY(!WindowFlow::instance().window(WindowKind::RecordBook));
+        }
+    }
+
+    void enterInPasswordBoxSignsIn()
+    {
+        TestEnvironment env;
+        WindowFlow::instance().openWindow(WindowKind::Login);
+        typeInto(WindowKind::Login, kAccountBox, "nobody");
+        typeInto(WindowKind::Login, kPasswordBox, "whatever");
+        env.fakes.notices.clear();
+        QTest::keyPress(control<EditBox>(WindowKind::Login, kPasswordBox), Qt::Key_Return);
+        QCOMPARE(env.fakes.bodies(), QStringList { QStringLiteral("密码或账户错误") });
+    }
+
+    // A second trigger that arrives while sign-in still runs: the key coming up, the second click of a
+    // double-click, delivered from inside the notice box or the book window's transition.
+    void signInRunsOncePerTrigger_data()
+    {
+        QTest::addColumn<QString>("second");
+        QTest::addColumn<bool>("fromNotice");
+        QTest::newRow("Enter coming up, inside the notice") << "enter up" << true;
+        QTest::newRow("Enter going down, inside the notice") << "enter down" << true;
+        QTest::newRow("second click, inside the notice") << "click" << true;
+        QTest::newRow("second click, during the book's transition") << "click" << false;
+        QTest::newRow("Enter coming up, during the book's transition") << "enter up" << false;
+    }
+    void signInRunsOncePerTrigger()
+    {
+        QFETCH(QString, second);
+        QFETCH(bool, fromNotice);
+        TestEnvironment env;
+        WindowFlow& windows = WindowFlow::instance();
+        windows.openWindow(WindowKind::Login);
+        RecordStore& store = RecordStore::shared();
+        QVERIFY(StoreFiles::openAccountDirectory(store, env.dir.path(), Settings::directoryPassword(Settings::path())));
+        QVERIFY(AccountDirectory::addAccount(store, "abc", "zq9secret"));
+        store.closeStore();
+        typeInto(WindowKind::Login, kAccountBox, "abc");
+        typeInto(WindowKind::Login, kPasswordBox, "zq9secret");
+        env.fakes.notices.clear();
+
+        QPointer<EditBox> password = control<EditBox>(WindowKind::Login, kPasswordBox);
+        QPointer<QAbstractButton> signInButton = control<QAbstractButton>(WindowKind::Login, "按钮EX1_登录");
+        const auto trigger = [=] {
+            QVERIFY(password && signInButton);
+            if (second == "click") {
+                QTest::mouseClick(signInButton, Qt::LeftButton);
+            } else if (second == "enter down") {
+                QTest::keyPress(password, Qt::Key_Return);
+            } else {
+                QTest::keyRelease(password, Qt::Key_Return);
+            }
+        };
+        bool triggered = false;
+        if (fromNotice) {
+            env.fakes.onNotice = [&](const NoticeRequest&) {
+                if (!triggered) {
+                    triggered = true;
+                    trigger();
+                }
+            };
+        } else {
+            // Waits in the queue until the book window's transition lets events through.
+            QTimer::singleShot(0, [&] {
+                triggered = true;
+                trigger();
+            });
+        }
+        QTest::keyPress(password, Qt::Key_Return);
+        QVERIFY(triggered);
+
+        QCOMPARE(env.fakes.bodies(), QStringList { QStringLiteral("登录成功") });
+        QTRY_VERIFY(!windows.window(WindowKind::Login));
+        QVERIFY(windows.window(WindowKind::RecordBook));
+        QCOMPARE(appState().currentAccount, QByteArray("abc"));
+        QVERIFY(QFile::exists(env.path("abcdata.edb")));
+        QVERIFY(!QFile::exists(env.path("data.edb")));
+    }
+
+    // One press of Enter, down and up, in any of the three boxes registers once.
+    void enterRegistersOnce_data()
+    {
+        QTest::addColumn<QString>("box");
+        QTest::newRow("account") << "编辑框EX1_新账户";
+        QTest::newRow("password") << "编辑框EX_密码";
+        QTest::newRow("confirmation") << "编辑框EX3_确认密码";
+    }
+    void enterRegistersOnce()
+    {
+        QFETCH(QString, box);
+        TestEnvironment env;
+        WindowFlow::instance().openWindow(WindowKind::Login);
+        click(WindowKind::Login, "按钮EX1_注册");
+        control<EditBox>(WindowKind::Register, "编辑框EX1_新账户")->setText("abc");
+        control<EditBox>(WindowKind::Register, "编辑框EX_密码")->setText("zq9secret");
+        control<EditBox>(WindowKind::Register, "编辑框EX3_确认密码")->setText("zq9secret");
+        env.fakes.notices.clear();
+        QPointer<EditBox> edit = control<EditBox>(WindowKind::Register, box.toUtf8().constData());
+        // A second press arrives while the notice is up.
+        bool again = false;
+        env.fakes.onNotice = [&](const NoticeRequest&) {
+            if (!again && edit) {
+                again = true;
+                QTest::keyClick(edit, Qt::Key_Return);
+            }
+        };
+        QTest::keyClick(edit, Qt::Key_Return);
+        QVERIFY(again);
+        QCOMPARE(env.fakes.bodies(), QStringList { QStringLiteral("注册成功") });
+        QTRY_VERIFY(!WindowFlow::instance().window(WindowKind::Register));
+        QVERIFY(WindowFlow::instance().window(WindowKind::Login)->isVisible());
+        QCOMPARE(control<EditBox>(WindowKind::Login, kAccountBox)->text(), QStringLiteral("abc"));
+        QCOMPARE(env.fakes.bodies(), QStringList { QStringLiteral("注册成功") });
+    }
+
+    void damagedDirectoryIsReported()
+    {
+        TestEnvironment env;
+        WindowFlow::instance().openWindow(WindowKind::Login);
+        QFile dl(env.path("DL.edb"));
+        damage(dl);
+        env.fakes.notices.clear();
+        typeInto(WindowKind::Login, kAccountBox, "abc");
+        typeInto(WindowKind::Login, kPasswordBox, "secret1");
+        click(WindowKind::Login, "按钮EX1_登录");
+        QCOMPARE(env.fakes.bodies(), QStringList { QStringLiteral("账户目录无法打开，可能已损坏或正被使用") });
+    }
+
+    void rememberedAccountAcrossStarts()
+    {
+        TestEnvironment env;
+        WindowFlow::instance().openWindow(WindowKind::Login);
+        RecordStore& store = RecordStore::shared();
+        QVERIFY(StoreFiles::openAccountDirectory(store, env.dir.path(), Settings::directoryPassword(Settings::path())));
+        QVERIFY(AccountDirectory::addAccount(store, "abc", "secret1"));
+        store.closeStore();
+
+        auto signInAs = [](bool remember) {
+            typeInto(WindowKind::Login, kAccountBox, "abc");
+            typeInto(WindowKind::Login, kPasswordBox, "secret1");
+            control<QCheckBox>(WindowKind::Login, "选择框EX1")->setChecked(remember);
+            click(WindowKind::Login, "按钮EX1_登录");
+            QTRY_VERIFY(!WindowFlow::instance().window(WindowKind::Login));
+            closeAllWindows();
+        };
+        signInAs(true);
+        QFile ini(env.path("M配置.ini"));
+        QVERIFY(ini.open(QIODevice::ReadOnly));
+        const QByteArray written = ini.readAll();
+        QVERIFY(written.contains(Gbk::encode(QStringLiteral("[是否保存]\r\n是否保存=是\r\n"))));
+        QVERIFY(written.indexOf(Gbk::encode(QStringLiteral("[是否保存]")))
+            < written.indexOf(Gbk::encode(QStringLiteral("[账号]\r\n账号=abc\r\n"))));
+        ini.close();
+
+        WindowFlow::instance().openWindow(WindowKind::Login);
+        QCOMPARE(control<EditBox>(WindowKind::Login, kAccountBox)->text(), QStringLiteral("abc"));
+        QVERIFY(control<QCheckBox>(WindowKind::Login, "选择框EX1")->isChecked());
+        signInAs(false);
+
+        WindowFlow::instance().openWindow(WindowKind::Login);
+        QCOMPARE(control<EditBox>(WindowKind::Login, kAccountBox)->text(), QString());
+        QVERIFY(!control<QCheckBox>(WindowKind::Login, "选择框EX1")->isChecked());
+        QVERIFY(ini.open(QIODevice::ReadOnly));
+        QVERIFY(ini.readAll().contains(Gbk::encode(QStringLiteral("账号=abc"))));
+    }
+};
+
+QTEST_MAIN(TestSignInWindows)
+#include "TestSignInWindows.moc"
