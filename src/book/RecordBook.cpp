@@ -162,6 +162,17 @@ namespace
     }
 } // namespace
 
+StoreError RecordBook::openPersonalStore(
+    PersonalStore& store, const QString& runDirectory, const Text& account, const SecureBytes& password)
+{
+    return store.prepare(runDirectory, account, QByteArrayView(password.chars(), qsizetype(password.size())));
+}
+
+void RecordBook::closePersonalStore(PersonalStore& store)
+{
+    store.clear();
+}
+
 bool RecordBook::loadRecordBook(
     PersonalStore& store, RecordTableModel& table, QList<Text>& hiddenPasswords, bool hiding, QString* error)
 {

@@ -48,6 +48,13 @@ public:
     // Only web addresses are handed to the shell; a bare host name gets "http://".
     static std::optional<QUrl> webAddress(const Text& cell);
 
+    // The signed-in user's store, ready for the session: created when missing (with its password, in one
+    // step) and its key derived once. A failure shows later, when a load or save reports it.
+    static StoreError openPersonalStore(
+        PersonalStore& store, const QString& runDirectory, const Text& account, const SecureBytes& password);
+    // Wipes the store's key and the password it kept: the session is over.
+    static void closePersonalStore(PersonalStore& store);
+
     // Appends the stored records after the rows already in the table. `error` is set when the
     // store exists but cannot be read; a missing store loads nothing.
     static bool loadRecordBook(

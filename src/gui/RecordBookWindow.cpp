@@ -12,8 +12,6 @@
 #include "gui/FindBar.h"
 #include "gui/RecordTableView.h"
 #include "gui/RowMenu.h"
-#include "store/RecordStore.h"
-#include "store/StoreFiles.h"
 #include "widgets/EditBox.h"
 #include "widgets/SecretClipboard.h"
 #include "widgets/TipBox.h"
@@ -50,13 +48,6 @@ namespace
     {
         static const QStringList buttons { QStringLiteral("确认") };
         return buttons;
-    }
-
-    // The signed-in user's store for this session, its key derived once at sign-in.
-    PersonalStore& storeAccess()
-    {
-        static PersonalStore store;
-        return store;
     }
 } // namespace
 
@@ -162,7 +153,7 @@ void RecordBookWindow::onCreated()
 
 void RecordBookWindow::onDestroying()
 {
-    storeAccess().clear();
+    RecordBook::closePersonalStore(m_store);
     Transition::play(this, Transition::Kind::GrowFromCorner, appState().services.frameMs);
 }
 
@@ -176,8 +167,7 @@ void RecordBookWindow::prepareRecordBook()
     // The signed-in account and its password came with the session that sign-in started.
     {
         const WaitCursor wait;
-        storeAccess().prepare(RunDirectory::path(), state.currentAccount,
-            QByteArrayView(state.loginPassword.chars(), qsizetype(state.loginPassword.size())));
+        RecordBook::openPersonalStore(m_store, RunDirectory::path(), state.currentAccount, state.loginPassword);
     }
 
     RecordTableView* view = table();
@@ -270,7 +260,7 @@ void RecordBookWindow::loadRecordBook()
     bool ok = false;
     {
         const WaitCursor wait;
-        ok = RecordBook::loadRecordBook(storeAccess(), model(), m_hiddenPasswords, isHiding(), &error);
+        ok = RecordBook::loadRecordBook(m_store, model(), m_hiddenPasswords, isHiding(), &error);
         table()->redrawTable();
     }
     if (ok && wasEmpty) {
@@ -298,7 +288,7 @@ void RecordBookWindow::saveRecordBook()
     RecordBook::SaveOutcome outcome = RecordBook::SaveOutcome::Failed;
     {
         const WaitCursor wait;
-        outcome = RecordBook::saveRecordBook(storeAccess(), model(), false, &error);
+        outcome = RecordBook::saveRecordBook(m_store, model(), false, &error);
     }
     if (outcome == RecordBook::SaveOutcome::Changed) {
         if (showNoticeBox(QStringLiteral("提示"),
@@ -308,7 +298,7 @@ void RecordBookWindow::saveRecordBook()
             return;
         }
         const WaitCursor wait;
-        outcome = RecordBook::saveRecordBook(storeAccess(), model(), true, &error);
+        outcome = RecordBook::saveRecordBook(m_store, model(), true, &error);
     }
     if (outcome == RecordBook::SaveOutcome::Saved) {
         m_changes->setModified(false);

@@ -5,6 +5,7 @@
 #include "widgets/SkinnedWindow.h"
 
 #include "core/Text.h"
+#include "store/StoreFiles.h"
 
 #include <QList>
 
@@ -69,6 +70,8 @@ private:
     void setEditingButtonsEnabled(bool enabled);
 
     std::unique_ptr<Ui::RecordBookWindow> m_ui;
+    // The signed-in user's store for this session: its key is derived once, when the book opens.
+    PersonalStore m_store;
     TipBox* m_tipBox = nullptr;
     ChangeTracker* m_changes = nullptr;
     SecretClipboard* m_clipboard = nullptr;
