@@ -47,20 +47,6 @@ namespace
         Export,
     };
 
-    RecordBookWindow* openBook()
-    {
-        WindowFlow& windows = WindowFlow::instance();
-        auto* login = static_cast<LoginWindow*>(windows.openWindow(WindowKind::Login));
-        login->accountBox()->setText(QStringLiteral("abc"));
-        login->passwordBox()->setText(QStringLiteral("login secret"));
-        auto* book = qobject_cast<RecordBookWindow*>(windows.openWindow(WindowKind::RecordBook));
-        windows.closeWindow(WindowKind::Login);
-        if (!QTest::qWaitFor([&windows] { return !windows.window(WindowKind::Login); })) {
-            QTest::qFail("the login window did not close", __FILE__, __LINE__);
-        }
-        return book;
-    }
-
     QPushButton* button(RecordBookWindow* book, const char* name)
     {
         return book->findChild<QPushButton*>(QString::fromUtf8(name));

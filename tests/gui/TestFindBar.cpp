@@ -17,17 +17,9 @@
 
 namespace
 {
-    RecordBookWindow* openBook()
+    RecordBookWindow* openActiveBook()
     {
-        WindowFlow& windows = WindowFlow::instance();
-        auto* login = static_cast<LoginWindow*>(windows.openWindow(WindowKind::Login));
-        login->accountBox()->setText(QStringLiteral("abc"));
-        login->passwordBox()->setText(QStringLiteral("login secret"));
-        auto* book = qobject_cast<RecordBookWindow*>(windows.openWindow(WindowKind::RecordBook));
-        windows.closeWindow(WindowKind::Login);
-        if (!QTest::qWaitFor([&windows] { return !windows.window(WindowKind::Login); })) {
-            QTest::qFail("the login window did not close", __FILE__, __LINE__);
-        }
+        RecordBookWindow* book = openBook();
         book->activateWindow();
         if (!QTest::qWaitForWindowActive(book)) {
             QTest::qFail("the book window is not active", __FILE__, __LINE__);
@@ -76,7 +68,7 @@ private slots:
     void findsWithKeysAndLeavesMarksAndLayoutAlone()
     {
         TestEnvironment env;
-        RecordBookWindow* book = openBook();
+        RecordBookWindow* book = openActiveBook();
         setHiding(book, false);
         addRows(book,
             {
@@ -163,7 +155,7 @@ private slots:
     void hiddenPasswordsAreNotFound()
     {
         TestEnvironment env;
-        RecordBookWindow* book = openBook();
+        RecordBookWindow* book = openActiveBook();
         setHiding(book, false);
         addRows(book, { { "a", "secret", "" }, { "b", "***", "" } });
         setHiding(book, true);
@@ -175,7 +167,7 @@ private slots:
     void aFarRowIsScrolledIntoView()
     {
         TestEnvironment env;
-        RecordBookWindow* book = openBook();
+        RecordBookWindow* book = openActiveBook();
         setHiding(book, false);
         QList<QStringList> rows;
         for (int i = 1; i <= 300; ++i) {
@@ -211,7 +203,7 @@ private slots:
     void findBoxIsNamedForScreenReaders()
     {
         TestEnvironment env;
-        RecordBookWindow* book = openBook();
+        RecordBookWindow* book = openActiveBook();
         setHiding(book, false);
         addRows(book, { { "abc", "", "" } });
         QTest::keyClick(book, Qt::Key_F, Qt::ControlModifier);

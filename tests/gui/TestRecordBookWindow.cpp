@@ -24,20 +24,6 @@ namespace
     const char* const kEditingButtons[] = { "按钮EX1删除该行", "按钮EX1保存", "按钮EX1导出账号密码", "按钮EX1新建" };
     const char* const kOtherButtons[] = { "按钮EX1读取", "按钮EX1导入账号密码", "按钮EX1清除所有" };
 
-    RecordBookWindow* openBook(const QString& account = QStringLiteral("abc"))
-    {
-        WindowFlow& windows = WindowFlow::instance();
-        windows.openWindow(WindowKind::Login);
-        const QByteArray password("login secret");
-        appState().startSession({ Gbk::encode(account), SecureBytes::fromByteArray(password) });
-        auto* book = qobject_cast<RecordBookWindow*>(windows.openWindow(WindowKind::RecordBook));
-        windows.closeWindow(WindowKind::Login);
-        if (!QTest::qWaitFor([&windows] { return !windows.window(WindowKind::Login); })) {
-            QTest::qFail("the login window did not close", __FILE__, __LINE__);
-        }
-        return book;
-    }
-
     QPoint cellCentre(RecordTableView* view, int row, int column)
     {
         const QModelIndex index = view->model()->index(row - 1, column - 1);
