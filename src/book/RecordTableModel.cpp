@@ -219,9 +219,6 @@ void RecordTableModel::numberRows(int column)
     char digits[16];
     const int n = recordRowCount();
     for (int row = 1; row <= n; ++row) {
-        if (row + PrefetchRows <= n) {
-            __builtin_prefetch(m_rows[static_cast<size_t>(row + PrefetchRows - 1)].bytes.constData());
-        }
         const auto printed = std::to_chars(digits, digits + sizeof digits, row);
         const QByteArrayView number(digits, printed.ptr - digits);
         Row& r = m_rows[static_cast<size_t>(row - 1)];

@@ -70,17 +70,11 @@ public:
             visit(row, rowViews(row));
         }
     }
-    // The row's ten cells in place, as forEachRow gives them (empty outside the rows); the rows a little
-    // further on are fetched meanwhile, for callers going through the rows in order.
+    // The row's ten cells in place, as forEachRow gives them (empty outside the rows).
     RowViews rowViews(int row) const
     {
         if (row < 1 || row > recordRowCount()) {
             return {};
-        }
-        if (row + PrefetchRows <= recordRowCount()) {
-            const char* ahead = m_rows[static_cast<size_t>(row + PrefetchRows - 1)].bytes.constData();
-            __builtin_prefetch(ahead);
-            __builtin_prefetch(ahead + 64);
         }
         return m_rows[static_cast<size_t>(row - 1)].views();
     }
@@ -132,9 +126,6 @@ private:
         void setCell(int i, QByteArrayView text);
         template <typename Cells> void setAll(const Cells& cells);
     };
-
-    // How far ahead forEachRow fetches: enough rows to keep several memory reads in flight.
-    static constexpr int PrefetchRows = 16;
 
     bool isShownToViews(int row) const { return row >= 1 && static_cast<size_t>(row) <= m_shownRowCount; }
     void emitRowChanged(int row, const QList<int>& roles);

@@ -77,17 +77,9 @@ void RecordTableModel::removeSelectedRows()
 
 size_t RecordTableModel::compactUnselected(size_t first, size_t last)
 {
-    // The rows that stay move up in order; the others' buffers are released on the way, with the
-    // allocator's bookkeeping around them fetched a few rows ahead: they lie apart in memory.
+    // The rows that stay move up in order; the others' buffers are released on the way.
     size_t kept = first;
     for (size_t i = first; i < last; ++i) {
-        if (i + PrefetchRows < last && m_rows[i + PrefetchRows].selected) {
-            const QByteArray& ahead = m_rows[i + PrefetchRows].bytes;
-            const quintptr data = reinterpret_cast<quintptr>(ahead.constData());
-            __builtin_prefetch(reinterpret_cast<const void*>(data - 24));
-            __builtin_prefetch(reinterpret_cast<const void*>(data - 16));
-            __builtin_prefetch(reinterpret_cast<const void*>(data + static_cast<quintptr>(ahead.size())));
-        }
         Row& row = m_rows[i];
         if (row.selected) {
             row.bytes = QByteArray();

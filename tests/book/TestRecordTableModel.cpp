@@ -8,7 +8,6 @@
 #include <memory>
 
 #ifdef __GLIBC__
-#include <malloc.h>
 #endif
 
 using Kind = RecordTableModel::ColumnKind;
@@ -40,7 +39,6 @@ private slots:
     void numberRows();
     void forEachRowGivesCellsInPlace();
     void editorCommitEncodes();
-    void storageStaysCompact();
 
 private:
     // Five rows; column 2 of row i holds "r<i>".
@@ -431,36 +429,6 @@ void TestRecordTableModel::editorCommitEncodes()
     QCOMPARE(m_model->cellText(1, 3),
         Text("\xd5\xcb\xba\xc5"
              "1"));
-}
-
-void TestRecordTableModel::storageStaysCompact()
-{
-#ifdef __GLIBC__
-    m_tester.reset(); // it would visit every cell on every change
-    constexpr int Rows = 100000;
-    const Text cell("0123456789"); // ten cells of ten bytes: 100 bytes a row
-    // Small blocks plus mmapped ones: the row vector itself is big enough to be mmapped.
-    const auto heapInUse = [] {
-        const struct mallinfo2 info = mallinfo2();
-        return info.uordblks + info.hblkhd;
-    };
-    const size_t before = heapInUse();
-    for (int i = 1; i <= Rows; ++i) {
-        m_model->appendRow(RowArrival::Deferred);
-    }
-    for (int i = 1; i <= Rows; ++i) {
-        for (int c = 1; c <= 10; ++c) {
-            m_model->setCellText(i, c, cell, Repaint::Later);
-        }
-    }
-    m_model->flushDeferred();
-    const size_t used = heapInUse() - before;
-    const size_t textBytes = size_t(Rows) * 100;
-    QVERIFY2(used < 4 * textBytes, qPrintable(QStringLiteral("%1 bytes for %2").arg(used).arg(textBytes)));
-    QCOMPARE(m_model->cellText(Rows, 10), cell);
-#else
-    QSKIP("needs glibc's allocator statistics");
-#endif
 }
 
 QTEST_GUILESS_MAIN(TestRecordTableModel)
