@@ -22,7 +22,7 @@ namespace
         const QDateTime staleBefore = QDateTime::currentDateTime().addSecs(-AtomicFile::kStaleTemporarySeconds);
         const QDir dir = target.absoluteDir();
         for (const QFileInfo& entry : dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::System)) {
-            if (!entry.isSymLink() && pattern.match(entry.fileName()).hasMatch()
+            if (!Platform::isLink(entry.absoluteFilePath()) && pattern.match(entry.fileName()).hasMatch()
                 && entry.lastModified() < staleBefore) {
                 QFile::remove(entry.absoluteFilePath());
             }
@@ -53,7 +53,7 @@ void AtomicFile::fail(Error error)
 bool AtomicFile::open()
 {
     const QFileInfo target(m_path);
-    if (target.isSymLink()) {
+    if (Platform::isLink(m_path)) {
         fail(Error::SymbolicLink);
         return false;
     }
@@ -88,9 +88,9 @@ bool AtomicFile::commit()
         return false;
     }
     m_temp.close();
-    if (m_temp.error() != QFileDevice::NoError || QFileInfo(m_path).isSymLink()
+    if (m_temp.error() != QFileDevice::NoError || Platform::isLink(m_path)
         || !Platform::replaceFile(m_temp.fileName(), m_path)) {
-        fail(QFileInfo(m_path).isSymLink() ? Error::SymbolicLink : Error::WriteFailed);
+        fail(Platform::isLink(m_path) ? Error::SymbolicLink : Error::WriteFailed);
         return false;
     }
     m_committed = true;

@@ -1,9 +1,10 @@
 #include "core/RunDirectory.h"
 
+#include "core/Platform.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QStandardPaths>
 #include <QTemporaryFile>
 
 namespace
@@ -67,7 +68,7 @@ bool RunDirectory::makeOwnerOnlyFolder(const QString& folder)
 void RunDirectory::setUpForThisProgram()
 {
     const QString executableFolder = QCoreApplication::applicationDirPath();
-    const QString dataFolder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    const QString dataFolder = Platform::userDataFolder();
     if (dataFolder.isEmpty()) {
         set(executableFolder);
         return;

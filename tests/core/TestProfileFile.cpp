@@ -3,6 +3,7 @@
 
 #include "support/Bytes.h"
 #include "support/FaultyDisk.h"
+#include "support/FileSystem.h"
 
 #include <QDir>
 #include <QFile>
@@ -193,7 +194,9 @@ private slots:
             while (filler.write("f", 1) == 1) { }
         } else {
             QVERIFY(writeBytes(elsewhere, settings));
-            QVERIFY(QFile::link(elsewhere, path));
+            if (!makeSymbolicLink(elsewhere, path)) {
+                QSKIP("this system lets no test make a symbolic link");
+            }
         }
         QString error;
         QVERIFY(!ProfileFile::writeKey(path, gbk("账号"), gbk("账号"), QByteArray(8192, 'a'), &error));
