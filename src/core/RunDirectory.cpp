@@ -39,7 +39,8 @@ QString RunDirectory::file(const QString& name)
 QString RunDirectory::choose(
     const QString& executableFolder, const QString& userDataFolder, const WritableCheck& canWrite)
 {
-    return canWrite(executableFolder) ? executableFolder : userDataFolder;
+    const bool installed = QFileInfo::exists(executableFolder + QLatin1Char('/') + QLatin1String(kInstalledMarker));
+    return !installed && canWrite(executableFolder) ? executableFolder : userDataFolder;
 }
 
 bool RunDirectory::canCreateFileIn(const QString& folder)

@@ -22,6 +22,7 @@ private slots:
         QTest::newRow("folder nobody may write") << "/proc" << false;
         QTest::newRow("folder that is gone") << "missing" << false;
         QTest::newRow("read-only by its mode") << "mode 0555" << false;
+        QTest::newRow("writable, but the installer's folder") << "installed" << false;
     }
     void choosesByWhetherTheExecutableFolderTakesAFile()
     {
@@ -37,6 +38,9 @@ private slots:
             executableFolder = kind;
         } else if (kind == QLatin1String("missing")) {
             executableFolder = dir.filePath(QStringLiteral("gone"));
+        } else if (kind == QLatin1String("installed")) {
+            QFile marker(dir.filePath(QLatin1String(RunDirectory::kInstalledMarker)));
+            QVERIFY(marker.open(QIODevice::WriteOnly));
         } else if (kind == QLatin1String("mode 0555")) {
             QVERIFY(QFile::setPermissions(dir.path(),
                 QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther
@@ -53,7 +57,10 @@ private slots:
         QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         QCOMPARE(chosen, portable ? executableFolder : dataFolder);
         // The check leaves nothing behind in the user's folder.
-        QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+        const QStringList left = kind == QLatin1String("installed")
+            ? QStringList { QLatin1String(RunDirectory::kInstalledMarker) }
+            : QStringList();
+        QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), left);
     }
 
     void injectedCheckDecides()
