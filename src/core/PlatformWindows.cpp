@@ -8,10 +8,14 @@
 
 #include <io.h>
 #include <shlobj.h>
-#include <werapi.h>
+
+// From werapi.h, which MinGW-w64 ships incomplete; kernel32 exports the function.
+extern "C" HRESULT WINAPI WerSetFlags(DWORD flags);
 
 namespace
 {
+    constexpr DWORD kWerNoHeap = 1; // WER_FAULT_REPORTING_FLAG_NOHEAP
+
     const wchar_t* wide(const QString& nativePath)
     {
         return reinterpret_cast<const wchar_t*>(nativePath.utf16());
@@ -22,7 +26,7 @@ void Platform::hardenProcess()
 {
     // No crash dialog and no crash report with the heap (where the key lives) in it.
     SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX);
-    WerSetFlags(WER_FAULT_REPORTING_FLAG_NOHEAP);
+    WerSetFlags(kWerNoHeap);
 }
 
 bool Platform::syncFile(QFile& file)
