@@ -9,6 +9,7 @@
 
 #include <zxcvbn.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace
@@ -40,46 +41,57 @@ double PasswordCheck::estimateBits(const Text& password, const QList<Text>& user
     return ZxcvbnMatch(typed.constData(), dictionary.data(), nullptr);
 }
 
-QList<PasswordCheck::Finding> PasswordCheck::check(const RecordTableModel& table, const QList<Text>* hiddenPasswords)
+PasswordCheck::PasswordCheck(const RecordTableModel& table, const QList<Text>* hiddenPasswords)
+    : m_table(table)
+    , m_hiddenPasswords(hiddenPasswords)
+    , m_rowCount(table.recordRowCount())
 {
-    const int rows = table.recordRowCount();
-    const auto passwordOf = [&](int row) {
-        if (hiddenPasswords && row <= hiddenPasswords->size()) {
-            return QByteArrayView(hiddenPasswords->at(row - 1));
-        }
-        return table.cellView(row, RecordBook::PasswordColumn);
-    };
-
-    QHash<QByteArrayView, QList<int>> rowsByPassword;
-    for (int row = 1; row <= rows; ++row) {
-        const QByteArrayView password = passwordOf(row);
+    for (int row = 1; row <= m_rowCount; ++row) {
+        const Text password = passwordOf(row);
         if (!password.isEmpty()) {
-            rowsByPassword[password].append(row);
+            m_rowsByPassword[password].append(row);
         }
     }
+}
 
+Text PasswordCheck::passwordOf(int row) const
+{
+    if (m_hiddenPasswords && row <= m_hiddenPasswords->size()) {
+        return m_hiddenPasswords->at(row - 1);
+    }
+    return m_table.cellText(row, RecordBook::PasswordColumn);
+}
+
+QList<PasswordCheck::Finding> PasswordCheck::checkNext(int rows)
+{
     QList<Finding> findings;
-    for (int row = 1; row <= rows; ++row) {
+    for (const int last = std::min(m_rowCount, m_next + rows - 1); m_next <= last; ++m_next) {
         Finding finding;
-        finding.row = row;
-        const QByteArrayView password = passwordOf(row);
+        finding.row = m_next;
+        const Text password = passwordOf(m_next);
         finding.empty = password.isEmpty();
         if (!finding.empty) {
-            const QList<int>& same = rowsByPassword[password];
+            const QList<int> same = m_rowsByPassword.value(password);
             if (same.size() > 1) {
                 finding.sameRows = same;
             }
             QList<Text> words;
             for (const int column : kUserWordColumns) {
-                words.append(table.cellText(row, column));
+                words.append(m_table.cellText(m_next, column));
             }
-            finding.weak = estimateBits(password.toByteArray(), words) < WeakBelowBits;
+            finding.weak = estimateBits(password, words) < WeakBelowBits;
         }
         if (finding.empty || !finding.sameRows.isEmpty() || finding.weak) {
             findings.append(finding);
         }
     }
     return findings;
+}
+
+QList<PasswordCheck::Finding> PasswordCheck::checkAll(const RecordTableModel& table, const QList<Text>* hiddenPasswords)
+{
+    PasswordCheck check(table, hiddenPasswords);
+    return check.checkNext(check.rowCount());
 }
 
 QString PasswordCheck::describe(const Finding& finding)

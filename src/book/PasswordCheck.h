@@ -2,14 +2,15 @@
 
 #include "core/Text.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 
 class RecordTableModel;
 
 // The password check: which rows have an empty password, one that another row uses too, or one that zxcvbn
-// estimates below WeakBelowBits. It reads the passwords and writes nothing; what it reports names rows, never
-// a password.
+// estimates below WeakBelowBits. It reads the passwords and writes nothing; what it reports names rows, never a
+// password. An estimate takes tens of microseconds, so a long table is checked a slice at a time (checkNext).
 class PasswordCheck
 {
 public:
@@ -26,13 +27,31 @@ public:
         bool weak = false;
     };
 
-    // zxcvbn's estimate of the password (GBK bytes), in bits. `userWords` are texts of the same record
-    // (its account, category, name) that make a password guessable when it is built from them.
+    // Groups the rows by password at once. In hiding mode the real passwords are `hiddenPasswords` (item i for
+    // row i); a row without an item is read from its cell. The table and the list must outlive the check.
+    PasswordCheck(const RecordTableModel& table, const QList<Text>* hiddenPasswords);
+
+    int rowCount() const { return m_rowCount; }
+    int checkedCount() const { return m_next - 1; }
+    bool isDone() const { return m_next > m_rowCount; }
+    // Checks up to `rows` more rows; gives those with a finding, in row order.
+    QList<Finding> checkNext(int rows);
+    // Every row at once.
+    static QList<Finding> checkAll(const RecordTableModel& table, const QList<Text>* hiddenPasswords);
+
+    // zxcvbn's estimate of the password (GBK bytes), in bits. `userWords` are texts of the same record (its
+    // account, category, phone, name...) that make a password guessable when it is built from them.
     static double estimateBits(const Text& password, const QList<Text>& userWords = {});
-    // The rows with a finding, in row order. In hiding mode the real passwords are `hiddenPasswords` (item i
-    // for row i); a row without an item is read from its cell.
-    static QList<Finding> check(const RecordTableModel& table, const QList<Text>* hiddenPasswords);
-    // What is wrong with the row's password, in the user's words: "密码为空", "与第 3、5 行相同" (the first
-    // few rows and the count when there are many), "弱密码"; joined by "；".
+    // What is wrong with the row's password, in the user's words: "密码为空", "与第 3、5 行相同" (the first few
+    // rows and the count when there are many), "弱密码"; joined by "；".
     static QString describe(const Finding& finding);
+
+private:
+    Text passwordOf(int row) const;
+
+    const RecordTableModel& m_table;
+    const QList<Text>* m_hiddenPasswords;
+    QHash<Text, QList<int>> m_rowsByPassword;
+    int m_rowCount = 0;
+    int m_next = 1;
 };

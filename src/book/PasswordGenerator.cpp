@@ -62,8 +62,7 @@ Text PasswordGenerator::generate(const Options& options)
         for (char& c : password) {
             c = all.at(static_cast<qsizetype>(randombytes_uniform(static_cast<uint32_t>(all.size()))));
         }
-    } while (!std::all_of(chosen.cbegin(), chosen.cend(), [&](const QByteArray& kind) {
-        return holdsAnyOf(password, kind);
-    }));
+    } while (!std::all_of(
+        chosen.cbegin(), chosen.cend(), [&](const QByteArray& kind) { return holdsAnyOf(password, kind); }));
     return password;
 }
