@@ -102,11 +102,11 @@ namespace
     {
         clickMenuItem(openRowMenu(book, row, PasswordColumn), QStringLiteral("生成密码"));
         PasswordGeneratorDialog* dialog = nullptr;
-        QTest::qWaitFor([&] {
+        const bool shown = QTest::qWaitFor([&] {
             dialog = book->findChild<PasswordGeneratorDialog*>();
             return dialog && dialog->isVisible();
         });
-        return dialog;
+        return shown ? dialog : nullptr;
     }
 
     PasswordCheckDialog* runCheck(RecordBookWindow* book)
@@ -386,10 +386,13 @@ private slots:
         RecordTableView* view = book->table();
         // Typed in place, as a user does.
         QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, cellCentre(view, 1, column));
+        QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, cellCentre(view, 1, column));
         QLineEdit* editor = view->findChild<QLineEdit*>();
         QVERIFY(editor);
+        QTRY_VERIFY(editor->hasFocus());
         QTest::keyClicks(editor, text);
         QTest::keyClick(editor, Qt::Key_Return);
+        QTRY_VERIFY(!view->isEditing());
         QCOMPARE(view->getCellText(1, column), Gbk::encode(text));
 
         QAccessibleTableInterface* table = QAccessible::queryAccessibleInterface(view)->tableInterface();
@@ -399,7 +402,9 @@ private slots:
         QHelpEvent help(QEvent::ToolTip, cell.center(), view->viewport()->mapToGlobal(cell.center()));
         QToolTip::hideText();
         QCoreApplication::sendEvent(view->viewport(), &help);
-        QCOMPARE(QToolTip::isVisible() ? QToolTip::text() : QString(), tip);
+        // A cell without a problem leaves the table's own hover tip.
+        QCOMPARE(
+            QToolTip::isVisible() ? QToolTip::text() : QString(), tip.isEmpty() ? QStringLiteral("已经复制") : tip);
         QToolTip::hideText();
 
         const QImage picture = view->viewport()->grab().toImage();
