@@ -46,12 +46,6 @@ PasswordCheck::PasswordCheck(const RecordTableModel& table, const QList<Text>* h
     , m_hiddenPasswords(hiddenPasswords)
     , m_rowCount(table.recordRowCount())
 {
-    for (int row = 1; row <= m_rowCount; ++row) {
-        const Text password = passwordOf(row);
-        if (!password.isEmpty()) {
-            m_rowsByPassword[password].append(row);
-        }
-    }
 }
 
 Text PasswordCheck::passwordOf(int row) const
@@ -64,6 +58,18 @@ Text PasswordCheck::passwordOf(int row) const
 
 QList<PasswordCheck::Finding> PasswordCheck::checkNext(int rows)
 {
+    rows = std::max(rows, 1);
+    // Every row's group must be known before the first row can be told "the same as".
+    if (m_grouped < m_rowCount) {
+        for (const int last = std::min(m_rowCount, m_grouped + rows * GroupingSpeedUp); m_grouped < last;) {
+            ++m_grouped;
+            const Text password = passwordOf(m_grouped);
+            if (!password.isEmpty()) {
+                m_rowsByPassword[password].append(m_grouped);
+            }
+        }
+        return {};
+    }
     QList<Finding> findings;
     for (const int last = std::min(m_rowCount, m_next + rows - 1); m_next <= last; ++m_next) {
         Finding finding;
@@ -91,7 +97,11 @@ QList<PasswordCheck::Finding> PasswordCheck::checkNext(int rows)
 QList<PasswordCheck::Finding> PasswordCheck::checkAll(const RecordTableModel& table, const QList<Text>* hiddenPasswords)
 {
     PasswordCheck check(table, hiddenPasswords);
-    return check.checkNext(check.rowCount());
+    QList<Finding> findings;
+    while (!check.isDone()) {
+        findings += check.checkNext(check.rowCount());
+    }
+    return findings;
 }
 
 QString PasswordCheck::describe(const Finding& finding)

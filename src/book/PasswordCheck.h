@@ -10,7 +10,8 @@ class RecordTableModel;
 
 // The password check: which rows have an empty password, one that another row uses too, or one that zxcvbn
 // estimates below WeakBelowBits. It reads the passwords and writes nothing; what it reports names rows, never a
-// password. An estimate takes tens of microseconds, so a long table is checked a slice at a time (checkNext).
+// password. A long table is checked a slice at a time (checkNext): first every row is grouped by password, then
+// each is estimated, which takes tens of microseconds a row.
 class PasswordCheck
 {
 public:
@@ -27,14 +28,15 @@ public:
         bool weak = false;
     };
 
-    // Groups the rows by password at once. In hiding mode the real passwords are `hiddenPasswords` (item i for
-    // row i); a row without an item is read from its cell. The table and the list must outlive the check.
+    // In hiding mode the real passwords are `hiddenPasswords` (item i for row i); a row without an item is read
+    // from its cell. The table and the list must outlive the check.
     PasswordCheck(const RecordTableModel& table, const QList<Text>* hiddenPasswords);
 
     int rowCount() const { return m_rowCount; }
     int checkedCount() const { return m_next - 1; }
     bool isDone() const { return m_next > m_rowCount; }
-    // Checks up to `rows` more rows; gives those with a finding, in row order.
+    // Works on up to `rows` more rows (while grouping, GroupingSpeedUp times as many); gives those checked with
+    // a finding, in row order.
     QList<Finding> checkNext(int rows);
     // Every row at once.
     static QList<Finding> checkAll(const RecordTableModel& table, const QList<Text>* hiddenPasswords);
@@ -47,11 +49,15 @@ public:
     static QString describe(const Finding& finding);
 
 private:
+    // Grouping a row costs about this much less than estimating its password.
+    static constexpr int GroupingSpeedUp = 64;
+
     Text passwordOf(int row) const;
 
     const RecordTableModel& m_table;
     const QList<Text>* m_hiddenPasswords;
     QHash<Text, QList<int>> m_rowsByPassword;
     int m_rowCount = 0;
-    int m_next = 1;
+    int m_grouped = 0; // rows grouped by password so far
+    int m_next = 1; // the next row to check, once all are grouped
 };

@@ -147,6 +147,9 @@ private slots:
         const QStringList whole = described(PasswordCheck::checkAll(table.model, nullptr));
         PasswordCheck check(table.model, nullptr);
         QCOMPARE(check.rowCount(), 40);
+        // The rows are grouped first, and none is told about before all are.
+        QVERIFY(check.checkNext(7).isEmpty());
+        QCOMPARE(check.checkedCount(), 0);
         QList<PasswordCheck::Finding> sliced;
         while (!check.isDone()) {
             sliced += check.checkNext(7);
