@@ -45,6 +45,11 @@ public:
     int columnWidth(int column) const; // 1-based; 0 outside the columns
     ColumnKind columnKind(int column) const; // 1-based; Plain outside the columns
     QString columnTitle(int column) const;
+    // Why a cell of the column cannot be right (empty when it can); the cell's tooltip and accessible
+    // description give it, and the delegate marks such cells. The column's cells are never refused.
+    using CellCheck = QString (*)(QByteArrayView cell);
+    void setCellCheck(int column, CellCheck check);
+    QString cellProblem(int row, int column) const;
 
     // Table operations (1-based).
     int recordRowCount() const { return static_cast<int>(m_rows.size()); }
@@ -108,6 +113,7 @@ private:
         int width = 0;
         QString title;
         ColumnKind kind = ColumnKind::Plain;
+        CellCheck check = nullptr;
     };
 
     // Ten cells back to back in one buffer; m_ends[i] is where cell i ends.

@@ -55,6 +55,9 @@ public:
     void saveRecordBook();
     void exportAccounts();
     void importAccounts();
+    // Refused in hiding mode, like the other editing commands: the cell holds the mask then.
+    void generatePassword(int row);
+    void checkPasswords();
 
     void toggleRowSelection(int row, int column);
     void dragSelectRow(HoverEvent event, int row);
@@ -78,6 +81,9 @@ private:
     FindBar* m_findBar = nullptr;
     std::unique_ptr<RowMenu> m_rowMenu;
     QList<Text> m_hiddenPasswords;
+    // The row the row menu was opened on, and the id of its "生成密码" item.
+    int m_menuRow = 0;
+    int m_generateItem = 0;
     bool m_leftButtonHeld = false;
     // One per command that a nested loop (a box, a dialog) can be re-triggered from.
     CommandGuard m_deleteGuard, m_clearGuard, m_hidingGuard, m_loadGuard, m_saveGuard, m_exportGuard, m_importGuard,
