@@ -55,6 +55,8 @@ public:
     void saveRecordBook();
     void exportAccounts();
     void importAccounts();
+    // Sorts the rows by a column (1-based): ascending, descending when sorted ascending by it already.
+    void sortByColumn(int column);
 
     void toggleRowSelection(int row, int column);
     void dragSelectRow(HoverEvent event, int row);
@@ -68,6 +70,10 @@ protected:
 private:
     RecordTableModel& model() const;
     void setEditingButtonsEnabled(bool enabled);
+    void exportCsv(const QString& path);
+    void importCsv(const QString& path);
+    // Column titles sort when clicked, Ctrl+1 to Ctrl+9 from the keyboard.
+    void prepareSorting();
 
     std::unique_ptr<Ui::RecordBookWindow> m_ui;
     // The signed-in user's store for this session: its key is derived once, when the book opens.
