@@ -353,7 +353,7 @@ Qt::ItemFlags RecordTableModel::flags(const QModelIndex& index) const
 QVariant RecordTableModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
     if (orientation == Qt::Horizontal && section >= 0 && section < m_columns.size()) {
-        return role == Qt::DisplayRole ? QVariant(m_columns[section].title) : QVariant();
+        return role == Qt::DisplayRole ? QVariant(m_columns[section].title) : sortHeaderData(section + 1, role);
     }
     return QAbstractTableModel::headerData(section, orientation, role);
 }

@@ -100,6 +100,20 @@ public:
     void discardDeferredRows();
     bool hasDeferredRows() const { return m_shownRowCount < m_rows.size(); }
 
+    // Puts the rows in this order: row i + 1 becomes the row that was order[i] + 1. Selection flags move
+    // with their rows; the views start again from the new order (one reset). An order that moves no row
+    // changes nothing; returns whether rows moved.
+    bool reorderRows(const std::vector<int>& order);
+    // The column (1-based; 0 for none) and direction the rows were last sorted by, which the header
+    // shows and tells screen readers. Buttons are never sorted.
+    void setSortMark(int column, Qt::SortOrder order);
+    int sortColumn() const { return m_sortColumn; }
+    Qt::SortOrder sortOrder() const { return m_sortOrder; }
+    bool isSortable(int column) const
+    {
+        return column >= 1 && column <= columnCount() && columnKind(column) != ColumnKind::Button;
+    }
+
     // QAbstractItemModel
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -139,8 +153,12 @@ private:
     // Moves the unselected rows of [first, last) to its front and empties the others; returns the
     // end of the rows kept.
     size_t compactUnselected(size_t first, size_t last);
+    // The header's sorting roles of a column: tip, initial order, and the order it is sorted in.
+    QVariant sortHeaderData(int column, int role) const;
 
     std::vector<Row> m_rows;
     size_t m_shownRowCount = 0; // rows known to the views; the rest wait for flushDeferred()
     QList<Column> m_columns;
+    int m_sortColumn = 0;
+    Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
 };

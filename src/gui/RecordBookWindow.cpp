@@ -81,6 +81,7 @@ RecordBookWindow::RecordBookWindow(QWidget* parent)
     m_changes = new ChangeTracker(view->recordModel(), this);
     m_clipboard = new SecretClipboard(this);
     m_findBar = new FindBar(view);
+    prepareSorting();
 
     connect(this, &SkinnedWindow::leftButtonPressed, this, [this] { m_leftButtonHeld = true; });
     connect(this, &SkinnedWindow::leftButtonReleased, this, [this] { m_leftButtonHeld = false; });

@@ -58,6 +58,8 @@ public:
     // Refused in hiding mode, like the other editing commands: the cell holds the mask then.
     void generatePassword(int row);
     void checkPasswords();
+    // Sorts the rows by a column (1-based): ascending, descending when sorted ascending by it already.
+    void sortByColumn(int column);
 
     void toggleRowSelection(int row, int column);
     void dragSelectRow(HoverEvent event, int row);
@@ -71,6 +73,10 @@ protected:
 private:
     RecordTableModel& model() const;
     void setEditingButtonsEnabled(bool enabled);
+    void exportCsv(const QString& path);
+    void importCsv(const QString& path);
+    // Column titles sort when clicked, Ctrl+1 to Ctrl+9 from the keyboard.
+    void prepareSorting();
 
     std::unique_ptr<Ui::RecordBookWindow> m_ui;
     // The signed-in user's store for this session: its key is derived once, when the book opens.
