@@ -2,6 +2,7 @@
 
 #include "core/Gbk.h"
 #include "core/ProfileFile.h"
+#include "exchange/CsvFormat.h"
 #include "exchange/ExchangeFormat.h"
 #include "store/RecordStore.h"
 #include "store/StoreFormat.h"
@@ -315,6 +316,46 @@ namespace FuzzChecks
                     QStringLiteral("writing [%1] %2 a second time changes the file")
                         .arg(hex(written.section), hex(written.key)));
         }
+        return true;
+    }
+
+    bool csvParse(QByteArrayView input, QString* failure)
+    {
+        const QString text = CsvFormat::decode(unowned(input));
+        QList<QStringList> records;
+        int badLine = 0;
+        const auto collect = [&records](const QStringList& fields) { records.append(fields); };
+        if (!CsvFormat::parse(text, collect, &badLine)) {
+            const int lines = static_cast<int>(text.count(QLatin1Char('\n')) + text.count(QLatin1Char('\r'))) + 1;
+            if (badLine < 1 || badLine > lines)
+                return fail(
+                    failure, QStringLiteral("unclosed quote reported on line %1 of %2").arg(badLine).arg(lines));
+            return true;
+        }
+        if (records.isEmpty())
+            return true;
+        const CsvFormat::Columns columns = CsvFormat::mapHeader(records.first(), { QStringLiteral("账号") });
+        for (const int source : columns.source) {
+            if (source < -1 || source >= records.first().size())
+                return fail(
+                    failure, QStringLiteral("a field maps to column %1 of %2").arg(source).arg(records.first().size()));
+        }
+        // Written back with every field quoted, the records parse the same: what UTF-8 can hold of them.
+        QByteArray written;
+        for (QStringList& record : records) {
+            for (QString& field : record)
+                field = QString::fromUtf8(field.toUtf8());
+            CsvFormat::appendRecord(written, record);
+        }
+        QList<QStringList> again;
+        if (!CsvFormat::parse(
+                CsvFormat::decode(written), [&again](const QStringList& fields) { again.append(fields); }, &badLine))
+            return fail(failure, QStringLiteral("records written back have an unclosed quote on line %1").arg(badLine));
+        if (again != records)
+            return fail(failure,
+                QStringLiteral("%1 records written back parse as %2 different ones")
+                    .arg(records.size())
+                    .arg(again.size()));
         return true;
     }
 

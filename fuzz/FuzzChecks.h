@@ -20,6 +20,9 @@ namespace FuzzChecks
     bool storeFile(QByteArrayView input, QString* failure);
     // The settings file reader and writer for the names the program uses.
     bool profileFile(QByteArrayView input, QString* failure);
+    // The CSV decoder and parser: the records written back quoted parse to the same records; the title
+    // mapping stays inside the title row.
+    bool csvParse(QByteArrayView input, QString* failure);
 
     // The password the store target tries; the seed store with a password is sealed with it.
     inline constexpr char storePassword[] = "fuzz password";

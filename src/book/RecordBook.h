@@ -21,6 +21,8 @@ class RecordBook
 public:
     static constexpr int NumberColumn = 1;
     static constexpr int PasswordColumn = 4;
+    static constexpr int MobileColumn = 5;
+    static constexpr int IdCardColumn = 7;
     static constexpr int AddressColumn = 9;
     static constexpr int ButtonColumn = 10;
     static constexpr int FieldCount = StoreFiles::RecordFieldCount;

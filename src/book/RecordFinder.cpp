@@ -3,6 +3,8 @@
 #include "book/RecordBook.h"
 #include "book/RecordTableModel.h"
 
+#include <cstring>
+
 namespace
 {
     // Bytes in a GB18030 character starting at `at`: four for the four-byte forms (second byte a digit),
@@ -45,6 +47,75 @@ namespace
         }
         return true;
     }
+
+    // Whether a character of the cell starts at `at`, not the second byte of one.
+    bool startsCharacter(QByteArrayView cell, qsizetype at)
+    {
+        qsizetype i = 0;
+        while (i < at) {
+            i += characterLength(cell, i);
+        }
+        return i == at;
+    }
+
+    // The places in [from, end) where either byte stands, in order, each found once.
+    class BytePlaces
+    {
+    public:
+        BytePlaces(const char* from, const char* end, char a, char b)
+            : m_end(end)
+            , m_a(a)
+            , m_b(b)
+            , m_nextA(find(from, a))
+            , m_nextB(a == b ? nullptr : find(from, b))
+        {
+        }
+        // The next place, or null after the last.
+        const char* next()
+        {
+            const char* hit = !m_nextB || (m_nextA && m_nextA < m_nextB) ? m_nextA : m_nextB;
+            if (hit && hit == m_nextA) {
+                m_nextA = find(hit + 1, m_a);
+            } else if (hit) {
+                m_nextB = find(hit + 1, m_b);
+            }
+            return hit;
+        }
+
+    private:
+        const char* find(const char* from, char c) const
+        {
+            return static_cast<const char*>(std::memchr(from, c, static_cast<size_t>(m_end - from)));
+        }
+
+        const char* m_end;
+        char m_a;
+        char m_b;
+        const char* m_nextA;
+        const char* m_nextB;
+    };
+
+    // Whether a searched cell of the row holds the needle, whose first byte is `lower` or `upper`.
+    bool rowHolds(const RecordTableModel::RowViews& cells, QByteArrayView needle, char lower, char upper)
+    {
+        // The row's cells lie back to back; the searched ones are among columns 2 to 9.
+        const QByteArrayView& firstCell = cells[RecordBook::NumberColumn];
+        const QByteArrayView& lastCell = cells[RecordBook::ButtonColumn - 2];
+        BytePlaces places(firstCell.data(), lastCell.data() + lastCell.size(), lower, upper);
+        size_t c = RecordBook::NumberColumn;
+        while (const char* hit = places.next()) {
+            while (cells[c].data() + cells[c].size() <= hit) {
+                ++c;
+            }
+            const QByteArrayView cell = cells[c];
+            const qsizetype at = hit - cell.data();
+            if (RecordFinder::isSearched(static_cast<int>(c) + 1) && startsCharacter(cell, at)
+                && matchesAt(cell, at, needle)) {
+                return true;
+            }
+        }
+        return false;
+    }
 } // namespace
 
 bool RecordFinder::contains(QByteArrayView cell, QByteArrayView needle)
@@ -72,12 +143,14 @@ QList<int> RecordFinder::matchingRows(const RecordTableModel& table, const Text&
     if (needle.isEmpty()) {
         return rows;
     }
+    // The places where the needle's first byte stands, in either case, found by a byte search over the
+    // whole row; only those are checked. This is what keeps a key typed into the find box within a frame
+    // on a hundred thousand rows (bench/).
+    const char lower = foldAscii(needle[0]);
+    const char upper = lower >= 'a' && lower <= 'z' ? static_cast<char>(lower - 'a' + 'A') : lower;
     table.forEachRow(1, table.recordRowCount(), [&](int row, const RecordTableModel::RowViews& cells) {
-        for (int column = 1; column <= RecordTableModel::CellCount; ++column) {
-            if (isSearched(column) && contains(cells[static_cast<size_t>(column - 1)], needle)) {
-                rows.append(row);
-                return;
-            }
+        if (rowHolds(cells, needle, lower, upper)) {
+            rows.append(row);
         }
     });
     return rows;

@@ -123,6 +123,20 @@ QString RecordTableModel::columnTitle(int column) const
     return column >= 1 && column <= m_columns.size() ? m_columns[column - 1].title : QString();
 }
 
+void RecordTableModel::setCellCheck(int column, CellCheck check)
+{
+    // Set up with the columns, before any row: no repaint notice, which would count as a change.
+    if (column >= 1 && column <= m_columns.size()) {
+        m_columns[column - 1].check = check;
+    }
+}
+
+QString RecordTableModel::cellProblem(int row, int column) const
+{
+    const CellCheck check = column >= 1 && column <= m_columns.size() ? m_columns[column - 1].check : nullptr;
+    return check ? check(cellView(row, column)) : QString();
+}
+
 int RecordTableModel::appendRow(RowArrival arrival)
 {
     const bool deferred = arrival == RowArrival::Deferred;
@@ -285,6 +299,11 @@ QVariant RecordTableModel::data(const QModelIndex& index, int role) const
         return isRowSelected(row);
     case ColumnKindRole:
         return static_cast<int>(columnKind(column));
+    case Qt::ToolTipRole:
+    case Qt::AccessibleDescriptionRole: {
+        const QString problem = cellProblem(row, column);
+        return problem.isEmpty() ? QVariant() : QVariant(problem);
+    }
     default:
         return {};
     }
@@ -334,7 +353,7 @@ Qt::ItemFlags RecordTableModel::flags(const QModelIndex& index) const
 QVariant RecordTableModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
     if (orientation == Qt::Horizontal && section >= 0 && section < m_columns.size()) {
-        return role == Qt::DisplayRole ? QVariant(m_columns[section].title) : QVariant();
+        return role == Qt::DisplayRole ? QVariant(m_columns[section].title) : sortHeaderData(section + 1, role);
     }
     return QAbstractTableModel::headerData(section, orientation, role);
 }

@@ -45,6 +45,11 @@ public:
     int columnWidth(int column) const; // 1-based; 0 outside the columns
     ColumnKind columnKind(int column) const; // 1-based; Plain outside the columns
     QString columnTitle(int column) const;
+    // Why a cell of the column cannot be right (empty when it can); the cell's tooltip and accessible
+    // description give it, and the delegate marks such cells. The column's cells are never refused.
+    using CellCheck = QString (*)(QByteArrayView cell);
+    void setCellCheck(int column, CellCheck check);
+    QString cellProblem(int row, int column) const;
 
     // Table operations (1-based).
     int recordRowCount() const { return static_cast<int>(m_rows.size()); }
@@ -95,6 +100,20 @@ public:
     void discardDeferredRows();
     bool hasDeferredRows() const { return m_shownRowCount < m_rows.size(); }
 
+    // Puts the rows in this order: row i + 1 becomes the row that was order[i] + 1. Selection flags move
+    // with their rows; the views start again from the new order (one reset). An order that moves no row
+    // changes nothing; returns whether rows moved.
+    bool reorderRows(const std::vector<int>& order);
+    // The column (1-based; 0 for none) and direction the rows were last sorted by, which the header
+    // shows and tells screen readers. Buttons are never sorted.
+    void setSortMark(int column, Qt::SortOrder order);
+    int sortColumn() const { return m_sortColumn; }
+    Qt::SortOrder sortOrder() const { return m_sortOrder; }
+    bool isSortable(int column) const
+    {
+        return column >= 1 && column <= columnCount() && columnKind(column) != ColumnKind::Button;
+    }
+
     // QAbstractItemModel
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -108,6 +127,7 @@ private:
         int width = 0;
         QString title;
         ColumnKind kind = ColumnKind::Plain;
+        CellCheck check = nullptr;
     };
 
     // Ten cells back to back in one buffer; m_ends[i] is where cell i ends.
@@ -133,8 +153,12 @@ private:
     // Moves the unselected rows of [first, last) to its front and empties the others; returns the
     // end of the rows kept.
     size_t compactUnselected(size_t first, size_t last);
+    // The header's sorting roles of a column: tip, initial order, and the order it is sorted in.
+    QVariant sortHeaderData(int column, int role) const;
 
     std::vector<Row> m_rows;
     size_t m_shownRowCount = 0; // rows known to the views; the rest wait for flushDeferred()
     QList<Column> m_columns;
+    int m_sortColumn = 0;
+    Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
 };

@@ -69,6 +69,16 @@ namespace
     }
 } // namespace
 
+bool ExchangeFile::readImportFile(const QString& path, QByteArray& bytes, QString* error)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        setError(error, QStringLiteral("导入失败：无法读取该文件"));
+        return false;
+    }
+    return readLimited(file, bytes, error);
+}
+
 bool ExchangeFile::findLostCell(const RecordTableModel& table, int* row, int* column)
 {
     *row = 0;
@@ -105,13 +115,8 @@ bool ExchangeFile::exportTable(const QString& path, const RecordTableModel& tabl
 bool ExchangeFile::importInto(
     const QString& path, RecordTableModel& table, QList<Text>& hiddenPasswords, bool hiding, QString* error)
 {
-    QFile file(path);
     QByteArray bytes;
-    if (!file.open(QIODevice::ReadOnly)) {
-        setError(error, QStringLiteral("导入失败：无法读取该文件"));
-        return false;
-    }
-    if (!readLimited(file, bytes, error)) {
+    if (!readImportFile(path, bytes, error)) {
         return false;
     }
     const Text text = ExchangeFormat::toGbkText(bytes);

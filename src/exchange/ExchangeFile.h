@@ -14,6 +14,9 @@ public:
     // Larger files are refused before any byte is read: the whole file is held while it is split.
     static constexpr qint64 MaxImportBytes = qint64(256) << 20;
 
+    // The whole file chosen for import (any format); false, with the message for the user, when it
+    // cannot be read or is larger than the limit.
+    static bool readImportFile(const QString& path, QByteArray& bytes, QString* error = nullptr);
     // The first cell of columns 2 to 9, row by row, that an export and import would not give back
     // whole (see ExchangeFormat::survivesRoundTrip); false when every cell comes back.
     static bool findLostCell(const RecordTableModel& table, int* row, int* column);

@@ -10,7 +10,7 @@ namespace
         dialog.setOption(QFileDialog::DontUseNativeDialog, true);
         dialog.setOption(QFileDialog::ReadOnly, false);
         dialog.setOption(QFileDialog::DontConfirmOverwrite, false);
-        dialog.setNameFilters({ FileDialogs::filter() });
+        dialog.setNameFilters({ FileDialogs::filter(), FileDialogs::csvFilter() });
         dialog.selectNameFilter(FileDialogs::filter());
         dialog.setDirectory(directory);
         dialog.selectFile(QString());
@@ -32,12 +32,21 @@ namespace FileDialogs
         return QStringLiteral("文本文件（*.txt） (*.txt)");
     }
 
+    QString csvFilter()
+    {
+        return QStringLiteral("CSV 文件（*.csv） (*.csv)");
+    }
+
     void configureExportDialog(QFileDialog& dialog, const QString& directory)
     {
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.setFileMode(QFileDialog::AnyFile);
         dialog.setDefaultSuffix(QStringLiteral("txt"));
         configureCommon(dialog, directory);
+        // A name typed without a suffix gets the chosen filter's: the suffix decides the format written.
+        QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, [&dialog](const QString& chosen) {
+            dialog.setDefaultSuffix(chosen == csvFilter() ? QStringLiteral("csv") : QStringLiteral("txt"));
+        });
     }
 
     void configureImportDialog(QFileDialog& dialog, const QString& directory)

@@ -5,11 +5,13 @@
 class QFileDialog;
 class QWidget;
 
-// The export (save) and import (open) dialogs of the record book: one filter for text files.
+// The export (save) and import (open) dialogs of the record book: the exchange text file first, CSV beside it.
 namespace FileDialogs
 {
-    // The one filter entry, described as 文本文件（*.txt） with the pattern *.txt.
+    // The text filter entry, described as 文本文件（*.txt） with the pattern *.txt.
     QString filter();
+    // The CSV filter entry, described as CSV 文件（*.csv） with the pattern *.csv.
+    QString csvFilter();
 
     void configureExportDialog(QFileDialog& dialog, const QString& directory);
     void configureImportDialog(QFileDialog& dialog, const QString& directory);

@@ -1,4 +1,4 @@
-// The book window's exchange commands: export to and import from an exchange file.
+// The book window's exchange commands: export to and import from an exchange file; a CSV file by its name.
 #include "gui/RecordBookWindow.h"
 #include "ui_RecordBookWindow.h"
 
@@ -6,6 +6,7 @@
 #include "book/RecordBook.h"
 #include "book/RecordTableModel.h"
 #include "core/RunDirectory.h"
+#include "exchange/CsvFile.h"
 #include "exchange/ExchangeFile.h"
 #include "gui/AppState.h"
 #include "gui/RecordTableView.h"
@@ -20,6 +21,10 @@ void RecordBookWindow::exportAccounts()
     const auto& choose = appState().services.chooseExportFile;
     const QString path = choose ? choose(this, RunDirectory::path()) : QString();
     if (path.isEmpty()) {
+        return;
+    }
+    if (CsvFile::isCsvPath(path)) {
+        exportCsv(path);
         return;
     }
     int row = 0;
@@ -55,6 +60,10 @@ void RecordBookWindow::importAccounts()
     const auto& choose = appState().services.chooseImportFile;
     const QString path = choose ? choose(this, RunDirectory::path()) : QString();
     if (path.isEmpty()) {
+        return;
+    }
+    if (CsvFile::isCsvPath(path)) {
+        importCsv(path);
         return;
     }
     const bool hiding = isHiding();

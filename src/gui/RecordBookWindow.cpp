@@ -2,6 +2,7 @@
 #include "ui_RecordBookWindow.h"
 
 #include "book/ChangeTracker.h"
+#include "book/IdentityNumbers.h"
 #include "book/RecordBook.h"
 #include "book/RecordTableModel.h"
 #include "core/Gbk.h"
@@ -67,6 +68,7 @@ RecordBookWindow::RecordBookWindow(QWidget* parent)
     connect(m_ui->按钮EX1导出账号密码, &QPushButton::clicked, this, &RecordBookWindow::exportAccounts);
     connect(m_ui->按钮EX1导入账号密码, &QPushButton::clicked, this, &RecordBookWindow::importAccounts);
     connect(m_ui->选择框EX1显示密码, &QCheckBox::clicked, this, &RecordBookWindow::setPasswordHiding);
+    connect(m_ui->按钮EX1密码体检, &QPushButton::clicked, this, &RecordBookWindow::checkPasswords);
 
     RecordTableView* view = m_ui->超级列表框EX1;
     connect(view, &RecordTableView::rowPressed, this, &RecordBookWindow::toggleRowSelection);
@@ -79,6 +81,7 @@ RecordBookWindow::RecordBookWindow(QWidget* parent)
     m_changes = new ChangeTracker(view->recordModel(), this);
     m_clipboard = new SecretClipboard(this);
     m_findBar = new FindBar(view);
+    prepareSorting();
 
     connect(this, &SkinnedWindow::leftButtonPressed, this, [this] { m_leftButtonHeld = true; });
     connect(this, &SkinnedWindow::leftButtonReleased, this, [this] { m_leftButtonHeld = false; });
@@ -161,8 +164,15 @@ void RecordBookWindow::prepareRecordBook()
 {
     AppState& state = appState();
     m_rowMenu = std::make_unique<RowMenu>();
-    m_rowMenu->createMenu([this](int, int) { deleteSelectedRecords(); });
+    m_rowMenu->createMenu([this](int item, int) {
+        if (item == 1) {
+            deleteSelectedRecords();
+        } else if (item == m_generateItem) {
+            generatePassword(m_menuRow);
+        }
+    });
     m_rowMenu->addMenuItem(QStringLiteral("删除"));
+    m_generateItem = m_rowMenu->addMenuItem(QStringLiteral("生成密码"));
 
     // The signed-in account and its password came with the session that sign-in started.
     {
@@ -176,6 +186,8 @@ void RecordBookWindow::prepareRecordBook()
     }
     view->setRowHeight(30);
     view->setNumberColumn(RecordBook::NumberColumn);
+    model().setCellCheck(RecordBook::MobileColumn, &IdentityNumbers::mobileProblem);
+    model().setCellCheck(RecordBook::IdCardColumn, &IdentityNumbers::idCardProblem);
     // Counted in the ticks of countdowns: seconds in production, fast in tests.
     m_clipboard->setClearDelay(Settings::clipboardClearSeconds(Settings::path()) * state.services.tickMs);
     view->redrawTable();
@@ -330,12 +342,14 @@ void RecordBookWindow::dragSelectRow(HoverEvent event, int row)
     }
 }
 
-void RecordBookWindow::showRowMenu(int row, int)
+void RecordBookWindow::showRowMenu(int row, int column)
 {
     table()->setRowSelected(row, true);
     if (isHiding() || !m_rowMenu) {
         return;
     }
+    m_menuRow = row;
+    m_rowMenu->setMenuItemVisible(m_generateItem, column == RecordBook::PasswordColumn);
     m_rowMenu->popUpMenu(QCursor::pos());
 }
 

@@ -55,6 +55,11 @@ public:
     void saveRecordBook();
     void exportAccounts();
     void importAccounts();
+    // Refused in hiding mode, like the other editing commands: the cell holds the mask then.
+    void generatePassword(int row);
+    void checkPasswords();
+    // Sorts the rows by a column (1-based): ascending, descending when sorted ascending by it already.
+    void sortByColumn(int column);
 
     void toggleRowSelection(int row, int column);
     void dragSelectRow(HoverEvent event, int row);
@@ -68,6 +73,10 @@ protected:
 private:
     RecordTableModel& model() const;
     void setEditingButtonsEnabled(bool enabled);
+    void exportCsv(const QString& path);
+    void importCsv(const QString& path);
+    // Column titles sort when clicked, Ctrl+1 to Ctrl+9 from the keyboard.
+    void prepareSorting();
 
     std::unique_ptr<Ui::RecordBookWindow> m_ui;
     // The signed-in user's store for this session: its key is derived once, when the book opens.
@@ -78,6 +87,9 @@ private:
     FindBar* m_findBar = nullptr;
     std::unique_ptr<RowMenu> m_rowMenu;
     QList<Text> m_hiddenPasswords;
+    // The row the row menu was opened on, and the id of its "生成密码" item.
+    int m_menuRow = 0;
+    int m_generateItem = 0;
     bool m_leftButtonHeld = false;
     // One per command that a nested loop (a box, a dialog) can be re-triggered from.
     CommandGuard m_deleteGuard, m_clearGuard, m_hidingGuard, m_loadGuard, m_saveGuard, m_exportGuard, m_importGuard,

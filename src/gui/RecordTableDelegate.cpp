@@ -44,6 +44,9 @@ void RecordTableDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
     const auto kind = static_cast<RecordTableModel::ColumnKind>(index.data(RecordTableModel::ColumnKindRole).toInt());
     if (kind != RecordTableModel::ColumnKind::Button) {
         QStyledItemDelegate::paint(painter, option, index);
+        if (index.data(Qt::AccessibleDescriptionRole).isValid()) {
+            drawProblemMark(painter, option.rect);
+        }
         return;
     }
 
@@ -72,6 +75,20 @@ void RecordTableDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
         button.state |= QStyle::State_MouseOver;
     }
     style->drawControl(QStyle::CE_PushButton, &button, painter, widget);
+}
+
+void RecordTableDelegate::drawProblemMark(QPainter* painter, const QRect& cell)
+{
+    // A red corner, as spreadsheets mark a cell with a note: seen at a glance, the text left as it is.
+    constexpr int Size = 8;
+    const QPolygon corner(
+        { cell.topRight() + QPoint(1 - Size, 0), cell.topRight() + QPoint(1, 0), cell.topRight() + QPoint(1, Size) });
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    painter->setPen(Qt::NoPen);
+    painter->setBrush(problemColour());
+    painter->drawPolygon(corner);
+    painter->restore();
 }
 
 QWidget* RecordTableDelegate::createEditor(

@@ -1,13 +1,17 @@
 #pragma once
 
+#include <QColor>
 #include <QStyledItemDelegate>
 
 // Draws the record table's cells: selection from the model's flag (the view keeps no selection of
-// its own), button columns as push buttons, and opens a line editor on editable cells.
+// its own), button columns as push buttons, a red corner on a cell whose number cannot be right (the model's
+// accessible description says why), and opens a line editor on editable cells.
 class RecordTableDelegate : public QStyledItemDelegate
 {
     Q_OBJECT
 public:
+    static QColor problemColour() { return QColor(0xd9, 0x30, 0x25); }
+
     explicit RecordTableDelegate(QObject* parent = nullptr);
 
     // 0-based model coordinates; -1 for none. The view keeps these up to date.
@@ -23,6 +27,8 @@ protected:
     void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override;
 
 private:
+    static void drawProblemMark(QPainter* painter, const QRect& cell);
+
     int m_hoverRow = -1;
     int m_hoverColumn = -1;
     int m_pressedRow = -1;

@@ -61,6 +61,13 @@ bool RowMenu::isMenuItemDisabled(int itemId) const
     return itemId >= 1 && itemId <= m_items.size() && !m_items.at(itemId - 1)->isEnabled();
 }
 
+void RowMenu::setMenuItemVisible(int itemId, bool visible)
+{
+    if (itemId >= 1 && itemId <= m_items.size()) {
+        m_items.at(itemId - 1)->setVisible(visible);
+    }
+}
+
 void RowMenu::popUpMenu(const QPoint& screenPos)
 {
     if (m_menu) {

@@ -37,6 +37,8 @@ public:
     int addMenuItem(const QString& text, bool visible = true, bool disabled = false);
     void setMenuItemDisabled(int itemId, bool disabled);
     bool isMenuItemDisabled(int itemId) const;
+    // Items that apply to some cells only are shown for those.
+    void setMenuItemVisible(int itemId, bool visible);
     void popUpMenu(const QPoint& screenPos);
 
     bool isSetUp() const { return m_menu != nullptr; }

@@ -2,6 +2,7 @@
 #include "book/RecordTableModel.h"
 #include "core/Gbk.h"
 
+#include <QRandomGenerator>
 #include <QTest>
 
 class TestRecordFinder : public QObject
@@ -83,6 +84,42 @@ private slots:
         QCOMPARE(RecordFinder::matchingRows(table, "4"), QList<int>());
         QCOMPARE(RecordFinder::matchingRows(table, ""), QList<int>());
         QCOMPARE(RecordFinder::matchingRows(table, "a"), (QList<int> { 1, 2, 3 }));
+    }
+
+    // Rows of bytes where letters stand as trail bytes, four-byte characters and half characters at a
+    // cell's end: the whole-table search finds exactly the rows with a searched cell that contains() finds.
+    void matchingRowsAgreeWithContains()
+    {
+        const QByteArray alphabet("aAb1-\x81\xb0\x41\x61\x30\x39\xfe", 12);
+        QRandomGenerator random(24);
+        RecordTableModel table;
+        for (int r = 0; r < 2000; ++r) {
+            RecordTableModel::RowTexts cells;
+            for (Text& cell : cells) {
+                const int length = random.bounded(6);
+                for (int i = 0; i < length; ++i) {
+                    cell.append(alphabet.at(random.bounded(alphabet.size())));
+                }
+            }
+            table.appendRows({ cells });
+        }
+        for (int n = 0; n < 300; ++n) {
+            Text needle;
+            const int length = random.bounded(1, 4);
+            for (int i = 0; i < length; ++i) {
+                needle.append(alphabet.at(random.bounded(alphabet.size())));
+            }
+            QList<int> expected;
+            for (int r = 1; r <= table.recordRowCount(); ++r) {
+                for (int c = 1; c <= RecordTableModel::CellCount; ++c) {
+                    if (RecordFinder::isSearched(c) && RecordFinder::contains(table.cellView(r, c), needle)) {
+                        expected.append(r);
+                        break;
+                    }
+                }
+            }
+            QCOMPARE(RecordFinder::matchingRows(table, needle), expected);
+        }
     }
 };
 

@@ -2,6 +2,7 @@
 
 #include "core/Gbk.h"
 #include "core/ProfileFile.h"
+#include "exchange/CsvFormat.h"
 #include "exchange/ExchangeFormat.h"
 #include "store/RecordStore.h"
 #include "store/StoreFormat.h"
@@ -25,6 +26,7 @@ namespace
         { "fuzz_exchange_split", &FuzzChecks::exchangeSplit },
         { "fuzz_store_file", &FuzzChecks::storeFile },
         { "fuzz_profile_file", &FuzzChecks::profileFile },
+        { "fuzz_csv", &FuzzChecks::csvParse },
     };
 
     // The seeds of a target and the inputs it once failed on, each with its kind.
@@ -97,6 +99,13 @@ private slots:
         }) > 0);
         QVERIFY(countSeeds("fuzz_exchange_split", [](const QByteArray& bytes) {
             return ExchangeFormat::wholeRows(ExchangeFormat::split(bytes).size()) >= 2;
+        }) > 0);
+        QVERIFY(countSeeds("fuzz_csv", [](const QByteArray& bytes) {
+            QList<QStringList> records;
+            int line = 0;
+            const bool whole = CsvFormat::parse(
+                CsvFormat::decode(bytes), [&records](const QStringList& fields) { records.append(fields); }, &line);
+            return whole && records.size() >= 2 && records.first().size() >= 2;
         }) > 0);
         QVERIFY(countSeeds("fuzz_profile_file", [](const QByteArray& bytes) {
             const Text name = Gbk::encode(QStringLiteral("是否保存"));

@@ -1,6 +1,7 @@
 #include "gui/FileDialogs.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
@@ -75,6 +76,7 @@ private slots:
     void cancelling_data();
     void cancelling();
     void exportAddsTheSuffix();
+    void exportWithTheCsvFilterAddsItsSuffix();
     void exportAsksBeforeOverwriting();
     void importTakesOnlyAnExistingFile_data();
     void importTakesOnlyAnExistingFile();
@@ -126,7 +128,7 @@ void TestFileDialogs::configured()
     QCOMPARE(int(dialog.acceptMode()), acceptMode);
     QCOMPARE(int(dialog.fileMode()), fileMode);
     QCOMPARE(dialog.defaultSuffix(), suffix);
-    QCOMPARE(dialog.nameFilters(), QStringList { FileDialogs::filter() });
+    QCOMPARE(dialog.nameFilters(), (QStringList { FileDialogs::filter(), FileDialogs::csvFilter() }));
     QCOMPARE(dialog.selectedNameFilter(), FileDialogs::filter());
     QCOMPARE(QDir(dialog.directory()).canonicalPath(), QDir(m_dir->path()).canonicalPath());
     QVERIFY(dialog.testOption(QFileDialog::DontUseNativeDialog));
@@ -167,6 +169,21 @@ void TestFileDialogs::exportAddsTheSuffix()
     const QString chosen = FileDialogs::chooseExportFile(nullptr, m_dir->path());
     QCOMPARE(QFileInfo(chosen).absolutePath(), QFileInfo(m_dir->path()).absoluteFilePath());
     QCOMPARE(QFileInfo(chosen).fileName(), QStringLiteral("accounts.txt"));
+}
+
+void TestFileDialogs::exportWithTheCsvFilterAddsItsSuffix()
+{
+    QCOMPARE(FileDialogs::csvFilter(), QStringLiteral("CSV 文件（*.csv） (*.csv)"));
+    whenOpen<QFileDialog>([](QFileDialog* dialog) {
+        auto* types = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+        QVERIFY(types);
+        types->setFocus();
+        QTest::keyClick(types, Qt::Key_Down);
+        QCOMPARE(dialog->selectedNameFilter(), FileDialogs::csvFilter());
+        typeAndAccept(dialog, QStringLiteral("accounts"));
+    });
+    const QString chosen = FileDialogs::chooseExportFile(nullptr, m_dir->path());
+    QCOMPARE(QFileInfo(chosen).fileName(), QStringLiteral("accounts.csv"));
 }
 
 void TestFileDialogs::exportAsksBeforeOverwriting()

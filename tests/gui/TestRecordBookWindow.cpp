@@ -282,9 +282,16 @@ private slots:
         QTest::mouseClick(view->viewport(), Qt::RightButton, {}, cellCentre(view, 2, 3));
         QVERIFY(view->isRowSelected(2));
         QTRY_VERIFY(menu->isVisible());
-        QCOMPARE(menu->actions().size(), 1);
-        QCOMPARE(menu->actions().first()->text(), QStringLiteral("删除"));
-        menu->actions().first()->trigger();
+        // Outside a password cell "删除" is the only item shown ("生成密码" belongs to password cells).
+        QList<QAction*> shown;
+        for (QAction* action : menu->actions()) {
+            if (action->isVisible()) {
+                shown.append(action);
+            }
+        }
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(shown.first()->text(), QStringLiteral("删除"));
+        shown.first()->trigger();
         menu->hide();
         QCOMPARE(view->rowCount(), 2);
 

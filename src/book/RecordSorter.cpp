@@ -1,0 +1,112 @@
+#include "book/RecordSorter.h"
+
+#include "book/RecordBook.h"
+#include "book/RecordTableModel.h"
+
+#include <QCollator>
+#include <QLocale>
+#include <QStringDecoder>
+
+#include <algorithm>
+#include <charconv>
+#include <numeric>
+
+namespace
+{
+    // Sorts the row indices by a key per row, stably; descending keeps ties in their order too.
+    template <typename Key, typename Less>
+    std::vector<int> orderBy(const std::vector<Key>& keys, Less less, Qt::SortOrder order)
+    {
+        std::vector<int> rows(keys.size());
+        std::iota(rows.begin(), rows.end(), 0);
+        if (order == Qt::AscendingOrder) {
+            std::stable_sort(rows.begin(), rows.end(), [&](int a, int b) { return less(keys[a], keys[b]); });
+        } else {
+            std::stable_sort(rows.begin(), rows.end(), [&](int a, int b) { return less(keys[b], keys[a]); });
+        }
+        return rows;
+    }
+
+    // Numbers first, by value; anything else after them, byte for byte.
+    struct NumberKey {
+        bool isNumber = false;
+        long long value = 0;
+        QByteArrayView text;
+    };
+
+    bool numberLess(const NumberKey& a, const NumberKey& b)
+    {
+        if (a.isNumber != b.isNumber) {
+            return a.isNumber;
+        }
+        return a.isNumber ? a.value < b.value : a.text < b.text;
+    }
+
+    NumberKey numberKey(QByteArrayView cell)
+    {
+        NumberKey key { false, 0, cell };
+        const char* end = cell.data() + cell.size();
+        const auto parsed = std::from_chars(cell.data(), end, key.value);
+        key.isNumber = !cell.isEmpty() && parsed.ec == std::errc() && parsed.ptr == end;
+        return key;
+    }
+} // namespace
+
+std::vector<int> RecordSorter::sortedOrder(const QList<QByteArrayView>& cells, bool numbers, Qt::SortOrder order)
+{
+    if (numbers) {
+        std::vector<NumberKey> keys;
+        keys.reserve(size_t(cells.size()));
+        for (const QByteArrayView cell : cells) {
+            keys.push_back(numberKey(cell));
+        }
+        return orderBy(keys, numberLess, order);
+    }
+    // One sort key per cell, made once: comparing keys is a byte compare, where comparing texts through
+    // the collation each time would cost a conversion per comparison.
+    QCollator collator(QLocale(QLocale::Chinese, QLocale::China));
+    collator.setNumericMode(true);
+    QStringDecoder decoder("GB18030", QStringConverter::Flag::Stateless);
+    std::vector<QCollatorSortKey> keys;
+    keys.reserve(size_t(cells.size()));
+    for (const QByteArrayView cell : cells) {
+        decoder.resetState();
+        keys.push_back(collator.sortKey(decoder(cell)));
+    }
+    return orderBy(
+        keys, [](const QCollatorSortKey& a, const QCollatorSortKey& b) { return a.compare(b) < 0; }, order);
+}
+
+void RecordSorter::sortRecords(
+    RecordTableModel& table, QList<Text>& hiddenPasswords, bool hiding, int column, Qt::SortOrder order)
+{
+    if (!table.isSortable(column)) {
+        return;
+    }
+    table.flushDeferred();
+    const int n = table.recordRowCount();
+    const bool listInStep = hiddenPasswords.size() >= n;
+    QList<QByteArrayView> cells;
+    cells.reserve(n);
+    for (int row = 1; row <= n; ++row) {
+        const bool hidden = hiding && column == RecordBook::PasswordColumn && listInStep;
+        cells.append(hidden ? QByteArrayView(hiddenPasswords[row - 1]) : table.cellView(row, column));
+    }
+    const std::vector<int> rows = sortedOrder(cells, column == RecordBook::NumberColumn, order);
+    cells.clear(); // the views point into the rows about to move
+
+    if (listInStep) {
+        QList<Text> moved;
+        moved.reserve(hiddenPasswords.size());
+        for (const int from : rows) {
+            moved.append(std::move(hiddenPasswords[from]));
+        }
+        moved.append(hiddenPasswords.mid(n));
+        hiddenPasswords.swap(moved);
+    }
+    if (table.reorderRows(rows)) {
+        table.numberRows(RecordBook::NumberColumn);
+        table.notifyColumnChanged(RecordBook::NumberColumn);
+    }
+    table.setSortMark(column, order);
+}

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "core/Text.h"
+#include "exchange/CsvFormat.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <array>
+
+class RecordTableModel;
+
+// Import from and export to CSV files, on the table model. Cells become GBK (GB18030) text as the
+// rest of the table; the file is UTF-8.
+class CsvFile
+{
+public:
+    using Fields = std::array<Text, CsvFormat::fieldCount>;
+
+    // A file read and mapped, not yet in the table.
+    struct Import {
+        QStringList header;
+        CsvFormat::Columns columns;
+        QList<Fields> rows;
+    };
+
+    // A path whose name ends in ".csv" (any letter case) is a CSV file; any other is an exchange file.
+    static bool isCsvPath(const QString& path);
+    // The book's eight column titles, in order.
+    static QStringList fieldTitles();
+
+    // Reads, parses and maps the file. False, with the message for the user, when it cannot be read,
+    // is too large, has a quote never closed, has no title row or no column that fills a field.
+    static bool read(const QString& path, Import& import, QString* error);
+    // The question for a title row we do not know: each column and what it will fill.
+    static QString columnsQuestion(const Import& import);
+    // Appends the rows after the table's rows; in hiding mode the passwords go to the list and the
+    // cells show the mask.
+    static void appendTo(const Import& import, RecordTableModel& table, QList<Text>& hiddenPasswords, bool hiding);
+
+    // The first cell of columns 2 to 9 that is not valid GB18030 text, so would not come back whole
+    // through UTF-8; false when every cell does.
+    static bool findLostCell(const RecordTableModel& table, int* row, int* column);
+    // Writes the title row and columns 2 to 9 of every row, every field quoted, UTF-8 with a byte
+    // order mark, atomically and readable by the owner alone; true only once the bytes are on disk.
+    static bool exportTable(const QString& path, const RecordTableModel& table, QString* error = nullptr);
+};

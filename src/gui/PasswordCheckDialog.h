@@ -1,0 +1,46 @@
+#pragma once
+
+#include "book/PasswordCheck.h"
+#include "core/Text.h"
+
+#include <QDialog>
+
+#include <memory>
+
+namespace Ui
+{
+    class PasswordCheckDialog;
+}
+class QLabel;
+class QTableView;
+class QTimer;
+class RecordTableView;
+class PasswordFindingsModel;
+
+// "密码体检": lists the rows whose password is empty, the same as another row's, or weak, by row number, category,
+// account and reason, never the password. The check runs in slices between events, so that a long table never
+// freezes the window; the list fills as it goes. Choosing a line (Enter, a double-click or "转到该行") closes the
+// box and goes to that row of the table, as find does: current row, scrolled into view, framed.
+class PasswordCheckDialog : public QDialog
+{
+    Q_OBJECT
+public:
+    // In hiding mode `hiddenPasswords` holds the real passwords; null otherwise. Both outlive the dialog.
+    PasswordCheckDialog(RecordTableView* table, const QList<Text>* hiddenPasswords, QWidget* parent = nullptr);
+    ~PasswordCheckDialog() override;
+
+    QTableView* findingsList() const;
+    QLabel* statusLabel() const;
+    bool isChecking() const;
+
+private:
+    void checkSlice();
+    void showStatus(const QString& text);
+    void goToRow(const QModelIndex& line);
+
+    std::unique_ptr<Ui::PasswordCheckDialog> m_ui;
+    RecordTableView* m_table;
+    PasswordCheck m_check;
+    PasswordFindingsModel* m_findings;
+    QTimer* m_slices;
+};

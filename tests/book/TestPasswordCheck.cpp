@@ -1,0 +1,181 @@
+#include "book/ChangeTracker.h"
+#include "book/PasswordCheck.h"
+#include "book/RecordBook.h"
+#include "book/RecordTableModel.h"
+#include "core/Gbk.h"
+
+#include <QTest>
+
+namespace
+{
+    const QString kStrong = QStringLiteral("Kq7#vR2m!Lz9");
+    const QString kStrongToo = QStringLiteral("p4$Wn8&Ty3@c");
+
+    // A table of rows (category, account, password), built as the book builds it.
+    struct Table {
+        RecordTableModel model;
+        explicit Table(const QList<QStringList>& rows)
+        {
+            for (int c = 0; c < RecordTableModel::CellCount; ++c) {
+                model.addColumn(100, QString::number(c + 1), RecordTableModel::ColumnKind::Editable);
+            }
+            for (const QStringList& row : rows) {
+                std::array<Text, RecordBook::FieldCount> fields;
+                fields[0] = Gbk::encode(row.at(0));
+                fields[1] = Gbk::encode(row.at(1));
+                fields[2] = Gbk::encode(row.at(2));
+                RecordBook::appendRecord(model, fields, nullptr);
+            }
+            model.flushDeferred();
+        }
+    };
+
+    QStringList described(const QList<PasswordCheck::Finding>& findings)
+    {
+        QStringList lines;
+        for (const PasswordCheck::Finding& finding : findings) {
+            lines.append(QStringLiteral("%1: %2").arg(finding.row).arg(PasswordCheck::describe(finding)));
+        }
+        return lines;
+    }
+} // namespace
+
+class TestPasswordCheck : public QObject
+{
+    Q_OBJECT
+private slots:
+    void estimatesFollowZxcvbn_data()
+    {
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QStringList>("userWords");
+        QTest::addColumn<bool>("weak");
+        QTest::newRow("digits") << "123456" << QStringList() << true;
+        QTest::newRow("common word") << "password" << QStringList() << true;
+        QTest::newRow("keyboard row") << "qwertyuiop" << QStringList() << true;
+        QTest::newRow("random twelve") << kStrong << QStringList() << false;
+        QTest::newRow("generated sixteen") << "aB3$kL9!qW2@xZ7#" << QStringList() << false;
+        // Strong on its own, weak once the record's own account is known.
+        QTest::newRow("name and year") << "liuyangfan2024" << QStringList() << false;
+        QTest::newRow("the account and a year") << "liuyangfan2024" << QStringList { "liuyangfan" } << true;
+    }
+    void estimatesFollowZxcvbn()
+    {
+        if (!PasswordCheck::estimatesStrength()) {
+            QSKIP("this build has no zxcvbn (the Windows build where its source could not be had)");
+        }
+        QFETCH(QString, password);
+        QFETCH(QStringList, userWords);
+        QFETCH(bool, weak);
+        QList<Text> words;
+        for (const QString& word : userWords) {
+            words.append(Gbk::encode(word));
+        }
+        const double bits = PasswordCheck::estimateBits(Gbk::encode(password), words);
+        QVERIFY2((bits < PasswordCheck::WeakBelowBits) == weak, qPrintable(QString::number(bits)));
+    }
+
+    void findsEmptyReusedAndWeakRows()
+    {
+        if (!PasswordCheck::estimatesStrength()) {
+            QSKIP("this build has no zxcvbn (the Windows build where its source could not be had)");
+        }
+        Table table({
+            { "邮箱", "alice", kStrong },
+            { "游戏", "bob", "" },
+            { "论坛", "carol", "123456" },
+            { "银行", "dave", kStrongToo },
+            { "购物", "erin", kStrongToo },
+            { "视频", "frank", "123456" },
+            { "网盘", "grace", "" },
+            { "社交", "liuyangfan", "liuyangfan2024" },
+            { "音乐", "heidi", "liuyangfan2024" },
+        });
+        ChangeTracker changes(&table.model);
+        const QList<PasswordCheck::Finding> findings = PasswordCheck::checkAll(table.model, nullptr);
+        QCOMPARE(described(findings),
+            QStringList({
+                "2: 密码为空",
+                "3: 与第 6 行相同；弱密码",
+                "4: 与第 5 行相同",
+                "5: 与第 4 行相同",
+                "6: 与第 3 行相同；弱密码",
+                "7: 密码为空", // empty passwords are not "the same" as each other
+                "8: 与第 9 行相同；弱密码", // built from the row's own account
+                "9: 与第 8 行相同",
+            }));
+        // Read only.
+        QVERIFY(!changes.isModified());
+        QCOMPARE(table.model.cellText(3, RecordBook::PasswordColumn), QByteArray("123456"));
+    }
+
+    // In hiding mode the cells hold masks: the real passwords come from the list, and the masks are never
+    // taken for one reused password.
+    void hidingModeChecksTheRealPasswords()
+    {
+        if (!PasswordCheck::estimatesStrength()) {
+            QSKIP("this build has no zxcvbn (the Windows build where its source could not be had)");
+        }
+        Table table({
+            { "a", "alice", "***********" },
+            { "b", "bob", "***********" },
+            { "c", "carol", "***********" },
+        });
+        const QList<Text> hidden { Gbk::encode(kStrong), QByteArray(), Gbk::encode(kStrong) };
+        QCOMPARE(described(PasswordCheck::checkAll(table.model, &hidden)),
+            QStringList({ "1: 与第 3 行相同", "2: 密码为空", "3: 与第 1 行相同" }));
+        // A list shorter than the table (cleared, then rows added) leaves the other rows to their cells.
+        const QList<Text> shorter { Gbk::encode(kStrongToo) };
+        QCOMPARE(described(PasswordCheck::checkAll(table.model, &shorter)),
+            QStringList({ "2: 与第 3 行相同；弱密码", "3: 与第 2 行相同；弱密码" }));
+    }
+
+    void manyRowsWithOnePasswordAreCounted()
+    {
+        QList<QStringList> rows;
+        for (int i = 0; i < 9; ++i) {
+            rows.append({ "x", QStringLiteral("user%1").arg(i), kStrong });
+        }
+        Table table(rows);
+        const QList<PasswordCheck::Finding> findings = PasswordCheck::checkAll(table.model, nullptr);
+        QCOMPARE(findings.size(), 9);
+        QCOMPARE(PasswordCheck::describe(findings.at(0)), QStringLiteral("与第 2、3、4、5、6 行等 8 行相同"));
+        QCOMPARE(PasswordCheck::describe(findings.at(3)), QStringLiteral("与第 1、2、3、5、6 行等 8 行相同"));
+        // One list for the nine rows, not nine.
+        QVERIFY(findings.at(0).sameRows.isSharedWith(findings.at(8).sameRows));
+    }
+
+    // A check in slices, as the window runs it, finds what one pass finds.
+    void slicesFindWhatOnePassFinds()
+    {
+        QList<QStringList> rows;
+        for (int i = 0; i < 40; ++i) {
+            const QString password = i % 3 == 0 ? QString() : (i % 5 == 0 ? kStrong : QStringLiteral("pw%1").arg(i));
+            rows.append({ "x", QStringLiteral("user%1").arg(i), password });
+        }
+        Table table(rows);
+        const QStringList whole = described(PasswordCheck::checkAll(table.model, nullptr));
+        PasswordCheck check(table.model, nullptr);
+        QCOMPARE(check.rowCount(), 40);
+        // The rows are grouped first, and none is told about before all are.
+        QVERIFY(check.checkNext(7).isEmpty());
+        QCOMPARE(check.checkedCount(), 0);
+        QList<PasswordCheck::Finding> sliced;
+        while (!check.isDone()) {
+            sliced += check.checkNext(7);
+        }
+        QCOMPARE(check.checkedCount(), 40);
+        QCOMPARE(described(sliced), whole);
+        QVERIFY(check.checkNext(7).isEmpty());
+    }
+
+    void emptyTableHasNoFindings()
+    {
+        Table table({});
+        PasswordCheck check(table.model, nullptr);
+        QVERIFY(check.isDone());
+        QVERIFY(check.checkNext(10).isEmpty());
+    }
+};
+
+QTEST_MAIN(TestPasswordCheck)
+#include "TestPasswordCheck.moc"
