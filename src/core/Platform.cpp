@@ -133,12 +133,13 @@ Platform::LockResult Platform::lockFile(const QString& path, qintptr& handle)
     } else if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
         // The owner before us may have removed the file after we opened it: then the lock is on a lost name.
         if (::lstat(name.constData(), &named) == 0 && named.st_ino == held.st_ino && named.st_dev == held.st_dev) {
+            // The owner's id is for people looking at the folder: a full disk that refuses it refuses no lock.
             const QByteArray pid = QByteArray::number(qint64(::getpid())) + '\n';
-            if (::ftruncate(fd, 0) == 0 && ::write(fd, pid.constData(), size_t(pid.size())) == pid.size()) {
-                handle = fd;
-                return LockResult::Locked;
+            if (::ftruncate(fd, 0) == 0 && ::write(fd, pid.constData(), size_t(pid.size())) < 0) {
+                ::ftruncate(fd, 0);
             }
-            result = LockResult::Refused;
+            handle = fd;
+            return LockResult::Locked;
         }
     }
     ::close(fd);
