@@ -253,8 +253,8 @@ int main(int argc, char** argv)
         = median([&] { derive(crypto_pwhash_OPSLIMIT_INTERACTIVE, crypto_pwhash_MEMLIMIT_INTERACTIVE); });
     double capped = 0;
     const std::size_t mib = std::size_t(1) << 20;
-    for (const auto& [ops, mem] : { std::pair { quint64(2), 256 * mib }, std::pair { quint64(4), 128 * mib },
-             std::pair { quint64(8), 64 * mib } }) {
+    for (const auto& [ops, mem] : { std::pair { quint64(4), 128 * mib }, std::pair { quint64(8), 64 * mib },
+             std::pair { quint64(16), 32 * mib } }) {
         capped = std::max(capped, median([&, ops = ops, mem = mem] { derive(ops, mem); }));
     }
     print("one derivation at the caps (ms)", capped, "one at production cost", production, capped / production, "<= 4",
