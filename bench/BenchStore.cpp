@@ -265,8 +265,8 @@ int main(int argc, char** argv)
     double production = 0;
     double capped = 0;
     const std::size_t mib = std::size_t(1) << 20;
-    for (const auto& [ops, mem] : { std::pair { quint64(4), 128 * mib }, std::pair { quint64(8), 64 * mib },
-             std::pair { quint64(16), 32 * mib } }) {
+    for (const auto& [ops, mem] : { std::pair { quint64(3), 128 * mib }, std::pair { quint64(6), 64 * mib },
+             std::pair { quint64(12), 32 * mib } }) {
         const auto [heavy, base] = paired([&, ops = ops, mem = mem] { derive(ops, mem); },
             [&] { derive(crypto_pwhash_OPSLIMIT_INTERACTIVE, crypto_pwhash_MEMLIMIT_INTERACTIVE); });
         if (heavy / base > capped / std::max(production, 1e-9)) {

@@ -50,8 +50,8 @@ namespace StoreFormat
     constexpr int kNonceSize = 24;
     constexpr int kTagSize = 16;
     constexpr int kMaxHeaderSize = 128;
-    // Costs read from a file are capped before any derivation: the work (passes times memory) at 4 times
-    // production's, the memory at twice production's, past which time grows faster than the work.
+    // Costs read from a file are capped before any derivation: the work (passes times memory) at 3 times
+    // production's and the memory at twice, so that one derivation takes at most 4 times production's time.
     constexpr quint64 kMaxMemLimit = quint64(128) << 20;
     bool withinCaps(quint64 opsLimit, quint64 memLimit);
     // The largest file a store is read from, and so the largest one it writes.
