@@ -3,9 +3,11 @@
 #include "book/RecordBook.h"
 #include "book/RecordTableModel.h"
 #include "core/AtomicFile.h"
+#include "core/Platform.h"
 #include "exchange/ExchangeFormat.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <algorithm>
 
@@ -71,9 +73,13 @@ namespace
 
 bool ExchangeFile::readImportFile(const QString& path, QByteArray& bytes, QString* error)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        setError(error, QStringLiteral("导入失败：无法读取该文件"));
+    // A link the user chose is followed; what it names must be a regular file, which never blocks a read.
+    QFile file;
+    const Platform::OpenResult opened = Platform::openRegularFile(QFileInfo(path).canonicalFilePath(), file);
+    if (opened != Platform::OpenResult::Opened) {
+        setError(error,
+            opened == Platform::OpenResult::NotRegular ? QStringLiteral("导入失败：不是普通文件")
+                                                       : QStringLiteral("导入失败：无法读取该文件"));
         return false;
     }
     return readLimited(file, bytes, error);
