@@ -14,6 +14,12 @@ namespace
         return path;
     }
 
+    RunDirectory::Mode& storedMode()
+    {
+        static RunDirectory::Mode mode = RunDirectory::Mode::Portable;
+        return mode;
+    }
+
     constexpr QFile::Permissions ownerOnly = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
 } // namespace
 
@@ -25,9 +31,15 @@ QString RunDirectory::path()
     return storedPath();
 }
 
-void RunDirectory::set(const QString& path)
+void RunDirectory::set(const QString& path, Mode mode)
 {
     storedPath() = QDir::cleanPath(QDir(path).absolutePath());
+    storedMode() = mode;
+}
+
+bool RunDirectory::isPortable()
+{
+    return storedMode() == Mode::Portable;
 }
 
 QString RunDirectory::file(const QString& name)
@@ -77,5 +89,5 @@ void RunDirectory::setUpForThisProgram()
         // A failure shows later as the notice that the account directory cannot be created.
         makeOwnerOnlyFolder(chosen);
     }
-    set(chosen);
+    set(chosen, chosen == executableFolder ? Mode::Portable : Mode::Installed);
 }
