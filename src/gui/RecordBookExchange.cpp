@@ -11,6 +11,24 @@
 #include "gui/RecordTableView.h"
 #include "widgets/WaitCursor.h"
 
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+QString RecordBookWindow::dialogFolder() const
+{
+    // A portable copy's exports sit beside it, as they always did; an installed copy's data folder is
+    // hidden, and a file with every password in the clear does not belong beside the stores.
+    if (RunDirectory::isPortable()) {
+        return RunDirectory::path();
+    }
+    if (!m_lastDialogFolder.isEmpty()) {
+        return m_lastDialogFolder;
+    }
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return QFileInfo(documents).isDir() ? documents : QDir::homePath();
+}
+
 void RecordBookWindow::exportAccounts()
 {
     const CommandGuard::Run run = m_exportGuard.start();
@@ -18,10 +36,11 @@ void RecordBookWindow::exportAccounts()
         return;
     }
     const auto& choose = appState().services.chooseExportFile;
-    const QString path = choose ? choose(this, RunDirectory::path()) : QString();
+    const QString path = choose ? choose(this, dialogFolder()) : QString();
     if (path.isEmpty()) {
         return;
     }
+    m_lastDialogFolder = QFileInfo(path).absolutePath();
     int row = 0;
     int column = 0;
     if (ExchangeFile::findLostCell(model(), &row, &column)) {
@@ -53,10 +72,11 @@ void RecordBookWindow::importAccounts()
         return;
     }
     const auto& choose = appState().services.chooseImportFile;
-    const QString path = choose ? choose(this, RunDirectory::path()) : QString();
+    const QString path = choose ? choose(this, dialogFolder()) : QString();
     if (path.isEmpty()) {
         return;
     }
+    m_lastDialogFolder = QFileInfo(path).absolutePath();
     const bool hiding = isHiding();
     QString error;
     bool imported = false;

@@ -4,10 +4,12 @@
 #include "widgets/CommandGuard.h"
 #include "widgets/SkinnedWindow.h"
 
+#include "book/DeletedRows.h"
 #include "core/Text.h"
 #include "store/StoreFiles.h"
 
 #include <QList>
+#include <QPoint>
 
 #include <memory>
 
@@ -50,6 +52,9 @@ public:
     void addRecordRow();
     void deleteSelectedRecords();
     void clearRecordBook();
+    // Brings back the rows of the last delete or clear, in their places (Ctrl+Z, "撤销删除").
+    void undoDelete();
+    bool canUndoDelete() const { return !m_deleted.isEmpty(); }
     void setPasswordHiding();
     void loadRecordBook();
     void saveRecordBook();
@@ -61,6 +66,9 @@ public:
     void showRowMenu(int row, int column);
     void copyCellText(int row, int column);
     void openRecordAddress(int row, int column);
+    // The export and import dialogs' first folder: the run directory of a portable copy; for an installed
+    // one the documents folder, then the folder of the last file chosen.
+    QString dialogFolder() const;
 
 protected:
     bool mayClose() override;
@@ -68,6 +76,9 @@ protected:
 private:
     RecordTableModel& model() const;
     void setEditingButtonsEnabled(bool enabled);
+    void copyCell(int row, int column, const QPoint& tipAt);
+    // A double-click and a click on 打开网址 leave the row's mark as it was before their press.
+    void restoreMarkOfLastPress(int row);
 
     std::unique_ptr<Ui::RecordBookWindow> m_ui;
     // The signed-in user's store for this session: its key is derived once, when the book opens.
@@ -78,6 +89,12 @@ private:
     FindBar* m_findBar = nullptr;
     std::unique_ptr<RowMenu> m_rowMenu;
     QList<Text> m_hiddenPasswords;
+    DeletedRows m_deleted;
+    int m_undoMenuItem = 0;
+    // The row the last press marked or unmarked, and its mark before.
+    int m_lastPressRow = 0;
+    bool m_lastPressWasMarked = false;
+    QString m_lastDialogFolder;
     bool m_leftButtonHeld = false;
     // One per command that a nested loop (a box, a dialog) can be re-triggered from.
     CommandGuard m_deleteGuard, m_clearGuard, m_hidingGuard, m_loadGuard, m_saveGuard, m_exportGuard, m_importGuard,
