@@ -239,10 +239,18 @@ void NoticeBox::enableOtherWindows()
             window->setEnabled(true);
         }
     }
-    // Disabling took the keyboard from the control that had it; give it back.
+    // Disabling took the keyboard from the control that had it; give it back. When no control had it (the
+    // box opened while a dialog was closing), it goes to a window the box held, as a window manager would.
     if (m_focusBefore && m_focusBefore->isEnabled() && m_focusBefore->isVisible()) {
         m_focusBefore->activateWindow();
         m_focusBefore->setFocus();
+    } else {
+        for (const QPointer<QWidget>& window : disabled) {
+            if (window && window->isVisible() && window->isEnabled()) {
+                window->activateWindow();
+                break;
+            }
+        }
     }
     m_focusBefore.clear();
 }
