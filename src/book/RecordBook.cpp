@@ -123,6 +123,15 @@ bool RecordBook::isCopyable(const Text& cell)
     return !cell.isEmpty() && !cell.contains(' ');
 }
 
+Text RecordBook::copiedText(
+    const RecordTableModel& table, const QList<Text>& hiddenPasswords, bool hiding, int row, int column)
+{
+    if (hiding && column == PasswordColumn && row >= 1 && row <= hiddenPasswords.size()) {
+        return hiddenPasswords.at(row - 1);
+    }
+    return table.cellText(row, column);
+}
+
 std::optional<QUrl> RecordBook::webAddress(const Text& cell)
 {
     const QString text = Gbk::decode(cell);

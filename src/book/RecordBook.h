@@ -48,6 +48,9 @@ public:
 
     // A cell may be copied when it is not empty and holds no blank byte.
     static bool isCopyable(const Text& cell);
+    // What a copy of the cell gives: its text, but in hiding mode a password cell's real password.
+    static Text copiedText(
+        const RecordTableModel& table, const QList<Text>& hiddenPasswords, bool hiding, int row, int column);
     // Only web addresses are handed to the shell; a bare host name gets "http://".
     static std::optional<QUrl> webAddress(const Text& cell);
 

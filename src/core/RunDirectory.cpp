@@ -16,6 +16,12 @@ namespace
         return path;
     }
 
+    RunDirectory::Mode& storedMode()
+    {
+        static RunDirectory::Mode mode = RunDirectory::Mode::Portable;
+        return mode;
+    }
+
     constexpr QFile::Permissions ownerOnly = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
 } // namespace
 
@@ -27,9 +33,15 @@ QString RunDirectory::path()
     return storedPath();
 }
 
-void RunDirectory::set(const QString& path)
+void RunDirectory::set(const QString& path, Mode mode)
 {
     storedPath() = QDir::cleanPath(QDir(path).absolutePath());
+    storedMode() = mode;
+}
+
+bool RunDirectory::isPortable()
+{
+    return storedMode() == Mode::Portable;
 }
 
 QString RunDirectory::file(const QString& name)
@@ -79,5 +91,5 @@ void RunDirectory::setUpForThisProgram()
         // A failure shows later as the notice that the account directory cannot be created.
         makeOwnerOnlyFolder(chosen);
     }
-    set(chosen);
+    set(chosen, chosen == executableFolder ? Mode::Portable : Mode::Installed);
 }

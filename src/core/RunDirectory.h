@@ -10,7 +10,10 @@ class RunDirectory
 {
 public:
     static QString path();
-    static void set(const QString& path);
+    // Portable: the program keeps its files beside itself. Installed: in the user's data folder.
+    enum class Mode { Portable, Installed };
+    static void set(const QString& path, Mode mode = Mode::Portable);
+    static bool isPortable();
     // The run directory joined with a file name.
     static QString file(const QString& name);
 

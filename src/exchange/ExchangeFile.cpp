@@ -127,6 +127,11 @@ bool ExchangeFile::importInto(
     }
     const Text text = ExchangeFormat::toGbkText(bytes);
     bytes.clear(); // a decoded file's bytes are done with
+    // An empty file is an empty table's export; text without a separator is no exchange file.
+    if (!text.isEmpty() && text.front() != '\0' && !ExchangeFormat::holdsSeparator(text)) {
+        setError(error, QStringLiteral("导入失败：文件中没有找到分隔符“--”"));
+        return false;
+    }
 
     table.flushDeferred();
     RecordBook::prepareHiddenListForAppend(table, hiddenPasswords, hiding);

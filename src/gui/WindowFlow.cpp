@@ -123,6 +123,10 @@ void WindowFlow::destroyNow(WindowKind kind)
         // Memory goes later: a handler of this window may still be on the stack below a nested loop.
         window->deleteLater();
     }
+    // The keyboard goes to the window that stays: the book, once the login window has gone after sign-in.
+    if (SkinnedWindow* book = slot(WindowKind::RecordBook).window; book && kind == WindowKind::Login) {
+        book->takeKeyboard(book->focusWidget());
+    }
     if (!anyWindowPresent()) {
         emit lastWindowDestroyed();
     }

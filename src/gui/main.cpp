@@ -2,6 +2,7 @@
 #include "core/RunDirectory.h"
 #include "gui/AppState.h"
 #include "gui/ProductionServices.h"
+#include "gui/QtTranslation.h"
 #include "gui/WindowFlow.h"
 
 #include <QApplication>
@@ -12,6 +13,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     // Names the user's data folder of an installed copy (~/.local/share/tavrinel), whatever the file is called.
     QCoreApplication::setApplicationName(QStringLiteral("tavrinel"));
+    QtTranslation::installChinese();
     RunDirectory::setUpForThisProgram();
     // The program ends when its last window is destroyed; a hidden window still counts.
     QApplication::setQuitOnLastWindowClosed(false);

@@ -1,10 +1,13 @@
 #include "core/Gbk.h"
 #include "core/Settings.h"
 #include "gui/LoginWindow.h"
+#include "gui/RecordBookWindow.h"
+#include "gui/RecordTableView.h"
 
 #include "support/TestEnvironment.h"
 #include "support/WindowTestHelpers.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QFile>
 #include <QFileInfo>
@@ -73,6 +76,39 @@ private slots:
         QCOMPARE(env.fakes.notices.size(), 1);
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), before);
+    }
+
+    // An installed copy already lives in a folder of its own: its first start says nothing.
+    void installedFirstStartIsQuiet()
+    {
+        TestEnvironment env;
+        RunDirectory::set(env.dir.path(), RunDirectory::Mode::Installed);
+        WindowFlow::instance().openWindow(WindowKind::Login);
+        QVERIFY(QFile::exists(env.path("DL.edb")));
+        QVERIFY(env.fakes.notices.isEmpty());
+        RunDirectory::set(env.dir.path());
+    }
+
+    // Each window takes the keyboard when it appears: the account box, or the password box when the
+    // account is remembered; the registration window's account box; the book's table.
+    void windowsTakeTheKeyboard()
+    {
+        TestEnvironment env;
+        WindowFlow& windows = WindowFlow::instance();
+        windows.openWindow(WindowKind::Login);
+        QTRY_COMPARE(QApplication::focusWidget(), control<EditBox>(WindowKind::Login, kAccountBox));
+        click(WindowKind::Login, "按钮EX1_注册");
+        QTRY_COMPARE(QApplication::focusWidget(), control<EditBox>(WindowKind::Register, "编辑框EX1_新账户"));
+        finishRegistration();
+        closeAllWindows();
+
+        QVERIFY(Settings::writeRememberedAccount(Settings::path(), true, "abc"));
+        windows.openWindow(WindowKind::Login);
+        QTRY_COMPARE(QApplication::focusWidget(), control<EditBox>(WindowKind::Login, kPasswordBox));
+        closeAllWindows();
+
+        RecordBookWindow* book = openBook();
+        QTRY_COMPARE(QApplication::focusWidget(), book->table());
     }
 
     void registrationAgainstTheDirectory()
