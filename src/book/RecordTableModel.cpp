@@ -95,6 +95,11 @@ template <typename Cells> void RecordTableModel::Row::setAll(const Cells& cells)
     bytes = std::move(packed);
 }
 
+void RecordTableModel::Row::setTexts(const RowTexts& texts)
+{
+    setAll(texts);
+}
+
 RecordTableModel::RecordTableModel(QObject* parent)
     : QAbstractTableModel(parent)
 {

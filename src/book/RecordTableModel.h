@@ -95,6 +95,9 @@ public:
     int selectedRowCount() const;
     void removeSelectedRows();
     void removeAllRows();
+    // Puts rows back where they were: each pair is a row's place (1-based, in rising order) and its
+    // ten cells; a place past the end appends. Deferred rows are shown first.
+    void insertRowsAt(const QList<std::pair<int, RowTexts>>& rows);
     void flushDeferred();
     // Drops the rows the views have not been told about yet, quietly.
     void discardDeferredRows();
@@ -145,6 +148,7 @@ private:
         RowViews views() const;
         void setCell(int i, QByteArrayView text);
         template <typename Cells> void setAll(const Cells& cells);
+        void setTexts(const RowTexts& texts);
     };
 
     bool isShownToViews(int row) const { return row >= 1 && static_cast<size_t>(row) <= m_shownRowCount; }

@@ -1,6 +1,6 @@
 #include "book/RecordTableModel.h"
 
-// Marking rows for deletion and removing them.
+// Marking rows for deletion, removing them, and putting removed rows back.
 
 namespace
 {
@@ -113,4 +113,36 @@ void RecordTableModel::removeAllRows()
     }
     m_rows.clear();
     m_rows.shrink_to_fit();
+}
+
+void RecordTableModel::insertRowsAt(const QList<std::pair<int, RowTexts>>& rows)
+{
+    flushDeferred();
+    if (rows.size() <= MaxRemovalRuns) {
+        for (const auto& [place, texts] : rows) {
+            const int at = std::clamp(place, 1, recordRowCount() + 1) - 1;
+            beginInsertRows({}, at, at);
+            m_rows.insert(m_rows.begin() + at, Row {})->setTexts(texts);
+            m_shownRowCount = m_rows.size();
+            endInsertRows();
+        }
+        return;
+    }
+    // Many rows (a whole cleared table): one merge under a reset keeps this O(n).
+    beginResetModel();
+    std::vector<Row> merged;
+    merged.reserve(m_rows.size() + static_cast<size_t>(rows.size()));
+    size_t next = 0;
+    for (const auto& [place, texts] : rows) {
+        while (merged.size() + 1 < static_cast<size_t>(std::max(place, 1)) && next < m_rows.size()) {
+            merged.push_back(std::move(m_rows[next++]));
+        }
+        merged.emplace_back().setTexts(texts);
+    }
+    while (next < m_rows.size()) {
+        merged.push_back(std::move(m_rows[next++]));
+    }
+    m_rows = std::move(merged);
+    m_shownRowCount = m_rows.size();
+    endResetModel();
 }

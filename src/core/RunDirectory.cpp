@@ -15,6 +15,12 @@ namespace
         return path;
     }
 
+    RunDirectory::Mode& storedMode()
+    {
+        static RunDirectory::Mode mode = RunDirectory::Mode::Portable;
+        return mode;
+    }
+
     constexpr QFile::Permissions ownerOnly = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
 } // namespace
 
@@ -26,9 +32,15 @@ QString RunDirectory::path()
     return storedPath();
 }
 
-void RunDirectory::set(const QString& path)
+void RunDirectory::set(const QString& path, Mode mode)
 {
     storedPath() = QDir::cleanPath(QDir(path).absolutePath());
+    storedMode() = mode;
+}
+
+bool RunDirectory::isPortable()
+{
+    return storedMode() == Mode::Portable;
 }
 
 QString RunDirectory::file(const QString& name)
@@ -56,7 +68,7 @@ bool RunDirectory::makeOwnerOnlyFolder(const QString& folder)
 {
     const QString clean = QDir::cleanPath(QDir(folder).absolutePath());
     if (QFileInfo(clean).isDir()) {
-        return true;
+        return Platform::makeFolderOwnerOnly(clean); // a folder made 0755 by hand or by an older copy too
     }
     // The parents are ordinary folders such as ~/.local/share; only the last one holds the stores.
     const QFileInfo info(clean);
@@ -79,5 +91,5 @@ void RunDirectory::setUpForThisProgram()
         // A failure shows later as the notice that the account directory cannot be created.
         makeOwnerOnlyFolder(chosen);
     }
-    set(chosen);
+    set(chosen, chosen == executableFolder ? Mode::Portable : Mode::Installed);
 }

@@ -11,7 +11,10 @@ class RunDirectory
 {
 public:
     static QString path();
-    static void set(const QString& path);
+    // Portable: the program keeps its files beside itself. Installed: in the user's data folder.
+    enum class Mode { Portable, Installed };
+    static void set(const QString& path, Mode mode = Mode::Portable);
+    static bool isPortable();
     // The run directory joined with a file name.
     static QString file(const QString& name);
 
@@ -25,7 +28,8 @@ public:
         const WritableCheck& canWrite = canCreateFileIn);
     // Tries to create (and removes) a file there: permission bits alone do not tell, root ignores them.
     static bool canCreateFileIn(const QString& folder);
-    // Creates the folder and its missing parents; the folder itself readable by its owner only.
+    // Creates the folder and its missing parents; the folder itself readable by its owner only, an existing
+    // one made so when it belongs to the user.
     static bool makeOwnerOnlyFolder(const QString& folder);
     // Start-up: picks the run directory for this executable and, in installed mode, creates the data folder.
     static void setUpForThisProgram();

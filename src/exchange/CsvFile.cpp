@@ -5,7 +5,7 @@
 #include "core/AtomicFile.h"
 #include "core/Gbk.h"
 #include "exchange/ExchangeFile.h"
-#include "store/StoreFiles.h"
+#include "store/PersonalStore.h"
 
 #include <QStringDecoder>
 #include <QStringEncoder>
@@ -52,7 +52,7 @@ QStringList CsvFile::fieldTitles()
 {
     QStringList titles;
     for (int f = 0; f < CsvFormat::fieldCount; ++f) {
-        titles.append(Gbk::decode(StoreFiles::recordFieldName(f)));
+        titles.append(Gbk::decode(PersonalStore::fieldName(f)));
     }
     return titles;
 }

@@ -3,9 +3,11 @@
 #include "book/RecordBook.h"
 #include "book/RecordTableModel.h"
 #include "core/AtomicFile.h"
+#include "core/Platform.h"
 #include "exchange/ExchangeFormat.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <algorithm>
 
@@ -71,9 +73,13 @@ namespace
 
 bool ExchangeFile::readImportFile(const QString& path, QByteArray& bytes, QString* error)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        setError(error, QStringLiteral("导入失败：无法读取该文件"));
+    // A link the user chose is followed; what it names must be a regular file, which never blocks a read.
+    QFile file;
+    const Platform::OpenResult opened = Platform::openRegularFile(QFileInfo(path).canonicalFilePath(), file);
+    if (opened != Platform::OpenResult::Opened) {
+        setError(error,
+            opened == Platform::OpenResult::NotRegular ? QStringLiteral("导入失败：不是普通文件")
+                                                       : QStringLiteral("导入失败：无法读取该文件"));
         return false;
     }
     return readLimited(file, bytes, error);
@@ -121,6 +127,11 @@ bool ExchangeFile::importInto(
     }
     const Text text = ExchangeFormat::toGbkText(bytes);
     bytes.clear(); // a decoded file's bytes are done with
+    // An empty file is an empty table's export; text without a separator is no exchange file.
+    if (!text.isEmpty() && text.front() != '\0' && !ExchangeFormat::holdsSeparator(text)) {
+        setError(error, QStringLiteral("导入失败：文件中没有找到分隔符“--”"));
+        return false;
+    }
 
     table.flushDeferred();
     RecordBook::prepareHiddenListForAppend(table, hiddenPasswords, hiding);

@@ -25,7 +25,7 @@ public:
     static bool exportTable(const QString& path, const RecordTableModel& table, QString* error = nullptr);
     // Appends one row per eight items after the table's rows; in hiding mode the passwords go to the
     // list and the cells show the mask. False, with nothing changed and `error` set to the message for
-    // the user, when the file cannot be read or is too large.
+    // the user, when the file cannot be read, is too large, or holds text but no separator.
     static bool importInto(const QString& path, RecordTableModel& table, QList<Text>& hiddenPasswords, bool hiding,
         QString* error = nullptr);
 };

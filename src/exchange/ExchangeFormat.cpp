@@ -31,6 +31,16 @@ namespace ExchangeFormat
         return items;
     }
 
+    bool holdsSeparator(QByteArrayView text)
+    {
+        const qsizetype zero = text.indexOf('\0');
+        const QByteArrayView scanned = zero < 0 ? text : text.first(zero);
+        // Without a separator the scan gives one item: the whole text.
+        bool found = false;
+        forEachItem(scanned, [&](QByteArrayView item) { found = found || item.size() != scanned.size(); });
+        return found;
+    }
+
     bool survivesRoundTrip(QByteArrayView cell)
     {
         if (cell.contains('\0')) {

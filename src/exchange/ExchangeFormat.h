@@ -47,6 +47,8 @@ namespace ExchangeFormat
             visit(text.sliced(start));
         }
     }
+    // Whether the scan above finds a separator in the text (before its first zero byte).
+    bool holdsSeparator(QByteArrayView text);
     // As splitViews, each item an owned copy.
     QList<Text> split(const Text& text);
 

@@ -18,10 +18,12 @@ namespace
 
     QString run(QFileDialog& dialog)
     {
-        if (dialog.exec() != QDialog::Accepted) {
-            return {};
+        const int result = dialog.exec();
+        // Without a window manager nothing gives the keyboard back to the window the dialog was over.
+        if (QWidget* parent = dialog.parentWidget()) {
+            parent->window()->activateWindow();
         }
-        return dialog.selectedFiles().value(0);
+        return result == QDialog::Accepted ? dialog.selectedFiles().value(0) : QString();
     }
 } // namespace
 

@@ -2,6 +2,7 @@
 #include "ui_LoginWindow.h"
 
 #include "accounts/AccountOperations.h"
+#include "core/RunDirectory.h"
 #include "core/Settings.h"
 #include "gui/AppState.h"
 #include "widgets/EditBox.h"
@@ -47,7 +48,8 @@ EditBox* LoginWindow::passwordBox() const
 void LoginWindow::onCreated()
 {
     AppState& state = appState();
-    if (AccountOperations::prepareAccountDirectory()) {
+    // Only a portable copy is told to live in a folder of its own; an installed one already does.
+    if (AccountOperations::prepareAccountDirectory() && RunDirectory::isPortable()) {
         showNoticeBox(QStringLiteral("提示 :"), QStringLiteral("请解压到一个单独文件夹使用，以方便建立读取数据库"));
     }
     QPointer<LoginWindow> self(this);
@@ -57,6 +59,7 @@ void LoginWindow::onCreated()
     }
     loadRememberedAccount();
     m_ui->编辑框EX_密码->setInputFlags(EditBox::Masked);
+    takeKeyboard(m_ui->编辑框EX_账户->text().isEmpty() ? m_ui->编辑框EX_账户 : m_ui->编辑框EX_密码);
 }
 
 void LoginWindow::onDestroying()
@@ -88,15 +91,17 @@ void LoginWindow::signIn()
     const Text account = m_ui->编辑框EX_账户->gbkText();
     QByteArray password = m_ui->编辑框EX_密码->gbkText();
     std::optional<WaitCursor> wait(std::in_place);
-    const AccountOperations::Outcome outcome = AccountOperations::signIn(account, password);
-    Session session { account, SecureBytes::fromByteArray(password) };
+    Session session;
+    const AccountOperations::Outcome outcome = AccountOperations::signIn(account, password, &session);
     password.fill('\0');
     wait.reset();
     if (!outcome.succeeded()) {
         showNoticeBox(outcome.heading(), outcome.message, { QStringLiteral("确认") });
         return;
     }
-    // The remembered account is written now: after the notice this window may already be gone.
+    // The password now lives in the session alone; the remembered account is written now: after the
+    // notice this window may already be gone.
+    m_ui->编辑框EX_密码->clear();
     saveRememberedAccount();
     QPointer<LoginWindow> self(this);
     emit signedIn(session);

@@ -12,6 +12,24 @@
 #include "gui/RecordTableView.h"
 #include "widgets/WaitCursor.h"
 
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+QString RecordBookWindow::dialogFolder() const
+{
+    // A portable copy's exports sit beside it, as they always did; an installed copy's data folder is
+    // hidden, and a file with every password in the clear does not belong beside the stores.
+    if (RunDirectory::isPortable()) {
+        return RunDirectory::path();
+    }
+    if (!m_lastDialogFolder.isEmpty()) {
+        return m_lastDialogFolder;
+    }
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return QFileInfo(documents).isDir() ? documents : QDir::homePath();
+}
+
 void RecordBookWindow::exportAccounts()
 {
     const CommandGuard::Run run = m_exportGuard.start();
@@ -19,10 +37,11 @@ void RecordBookWindow::exportAccounts()
         return;
     }
     const auto& choose = appState().services.chooseExportFile;
-    const QString path = choose ? choose(this, RunDirectory::path()) : QString();
+    const QString path = choose ? choose(this, dialogFolder()) : QString();
     if (path.isEmpty()) {
         return;
     }
+    m_lastDialogFolder = QFileInfo(path).absolutePath();
     if (CsvFile::isCsvPath(path)) {
         exportCsv(path);
         return;
@@ -58,10 +77,11 @@ void RecordBookWindow::importAccounts()
         return;
     }
     const auto& choose = appState().services.chooseImportFile;
-    const QString path = choose ? choose(this, RunDirectory::path()) : QString();
+    const QString path = choose ? choose(this, dialogFolder()) : QString();
     if (path.isEmpty()) {
         return;
     }
+    m_lastDialogFolder = QFileInfo(path).absolutePath();
     if (CsvFile::isCsvPath(path)) {
         importCsv(path);
         return;

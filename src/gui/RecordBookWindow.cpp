@@ -6,9 +6,7 @@
 #include "book/RecordBook.h"
 #include "book/RecordTableModel.h"
 #include "core/Gbk.h"
-#include "core/RunDirectory.h"
 #include "core/Settings.h"
-#include "exchange/ExchangeFile.h"
 #include "gui/AppState.h"
 #include "gui/FindBar.h"
 #include "gui/RecordTableView.h"
@@ -22,6 +20,7 @@
 #include <QCursor>
 #include <QGuiApplication>
 #include <QPointer>
+#include <QShortcut>
 
 namespace
 {
@@ -52,9 +51,10 @@ namespace
     }
 } // namespace
 
-RecordBookWindow::RecordBookWindow(QWidget* parent)
+RecordBookWindow::RecordBookWindow(Session session, QWidget* parent)
     : SkinnedWindow(parent)
     , m_ui(new Ui::RecordBookWindow)
+    , m_session(std::move(session))
     , m_tipBox(new TipBox(this))
 {
     m_ui->setupUi(this);
@@ -72,14 +72,34 @@ RecordBookWindow::RecordBookWindow(QWidget* parent)
 
     RecordTableView* view = m_ui->超级列表框EX1;
     connect(view, &RecordTableView::rowPressed, this, &RecordBookWindow::toggleRowSelection);
-    connect(view, &RecordTableView::rowClicked, this, &RecordBookWindow::openRecordAddress);
-    connect(view, &RecordTableView::cellDoubleClicked, this, &RecordBookWindow::copyCellText);
+    connect(view, &RecordTableView::rowClicked, this, [this](int row, int column) {
+        if (column == RecordBook::ButtonColumn) {
+            restoreMarkOfLastPress(row);
+        }
+        openRecordAddress(row, column);
+    });
+    connect(view, &RecordTableView::cellDoubleClicked, this, [this](int row, int column) {
+        restoreMarkOfLastPress(row);
+        copyCellText(row, column);
+    });
     connect(view, &RecordTableView::rowRightClicked, this, &RecordBookWindow::showRowMenu);
     connect(view, &RecordTableView::hoverChanged, this,
         [this](HoverEvent event, int row, int) { dragSelectRow(event, row); });
 
+    connect(view, &RecordTableView::markKeyPressed, this,
+        [this](int row) { table()->setRowSelected(row, !table()->isRowSelected(row)); });
+    connect(view, &RecordTableView::copyKeyPressed, this, [this](int row, int column) {
+        const QRect cell = table()->visualRect(model().index(row - 1, column - 1));
+        copyCell(row, column, table()->viewport()->mapToGlobal(cell.center()));
+    });
+    connect(view, &RecordTableView::openKeyPressed, this,
+        [this](int row) { openRecordAddress(row, RecordBook::ButtonColumn); });
+    auto* undo = new QShortcut(QKeySequence::Undo, this);
+    connect(undo, &QShortcut::activated, this, &RecordBookWindow::undoDelete);
+
     m_changes = new ChangeTracker(view->recordModel(), this);
     m_clipboard = new SecretClipboard(this);
+    view->setSecretClipboard(m_clipboard);
     m_findBar = new FindBar(view);
     prepareSorting();
 
@@ -151,12 +171,13 @@ void RecordBookWindow::onCreated()
     Transition::play(this, Transition::Kind::SlideUp, appState().services.frameMs);
     if (self) {
         prepareRecordBook();
+        takeKeyboard(table());
     }
 }
 
 void RecordBookWindow::onDestroying()
 {
-    RecordBook::closePersonalStore(m_store);
+    m_session.store.close();
     Transition::play(this, Transition::Kind::GrowFromCorner, appState().services.frameMs);
 }
 
@@ -165,20 +186,17 @@ void RecordBookWindow::prepareRecordBook()
     AppState& state = appState();
     m_rowMenu = std::make_unique<RowMenu>();
     m_rowMenu->createMenu([this](int item, int) {
-        if (item == 1) {
-            deleteSelectedRecords();
+        if (item == m_undoMenuItem) {
+            undoDelete();
         } else if (item == m_generateItem) {
             generatePassword(m_menuRow);
+        } else {
+            deleteSelectedRecords();
         }
     });
     m_rowMenu->addMenuItem(QStringLiteral("删除"));
+    m_undoMenuItem = m_rowMenu->addMenuItem(QStringLiteral("撤销删除"), true, true);
     m_generateItem = m_rowMenu->addMenuItem(QStringLiteral("生成密码"));
-
-    // The signed-in account and its password came with the session that sign-in started.
-    {
-        const WaitCursor wait;
-        RecordBook::openPersonalStore(m_store, RunDirectory::path(), state.currentAccount, state.loginPassword);
-    }
 
     RecordTableView* view = table();
     for (const ColumnSpec& column : kColumns) {
@@ -194,6 +212,13 @@ void RecordBookWindow::prepareRecordBook()
     m_tipBox->attachTip(view, QStringLiteral("已经复制"));
     if (isHiding()) {
         setEditingButtonsEnabled(false);
+    }
+    // A store sign-in could not read: the book says why, knows no version of it, and asks before a save. One
+    // it could not create is told by the first save.
+    const StoreError opened = m_session.opened;
+    if (opened != StoreError::None && opened != StoreError::WriteFailed && opened != StoreError::NotSynced) {
+        showNoticeBox(
+            QStringLiteral("告警 :"), QStringLiteral("读取失败：\n") + RecordBook::reason(opened), confirmButton());
     }
 }
 
@@ -212,36 +237,6 @@ void RecordBookWindow::addRecordRow()
     table()->scrollToRow(table()->rowCount());
 }
 
-void RecordBookWindow::deleteSelectedRecords()
-{
-    const CommandGuard::Run run = m_deleteGuard.start();
-    if (!run) {
-        return;
-    }
-    const bool wasModified = m_changes->isModified();
-    const int rowsBefore = model().recordRowCount();
-    RecordBook::deleteSelectedRecords(model(), m_hiddenPasswords);
-    table()->redrawTable();
-    if (model().recordRowCount() == rowsBefore) {
-        m_changes->setModified(wasModified); // nothing was selected: renumbering changed nothing
-    }
-}
-
-void RecordBookWindow::clearRecordBook()
-{
-    const CommandGuard::Run run = m_clearGuard.start();
-    if (!run) {
-        return;
-    }
-    const int answer
-        = showNoticeBox(QStringLiteral("提示:确定删除所有？如果删掉了，又后悔了，\r\n请重新读取，不要点击保存"),
-            QString(), { QStringLiteral("确认"), QStringLiteral("取消") });
-    if (answer == 1) {
-        table()->removeAllRows();
-        m_ui->按钮EX1读取->setEnabled(true);
-    }
-}
-
 void RecordBookWindow::setPasswordHiding()
 {
     const CommandGuard::Run run = m_hidingGuard.start();
@@ -258,74 +253,6 @@ void RecordBookWindow::setPasswordHiding()
         RecordBook::setPasswordHiding(model(), m_hiddenPasswords, hiding);
     }
     setEditingButtonsEnabled(!hiding);
-}
-
-void RecordBookWindow::loadRecordBook()
-{
-    const CommandGuard::Run run = m_loadGuard.start();
-    if (!run) {
-        return;
-    }
-    m_ui->按钮EX1读取->setEnabled(false);
-    QString error;
-    const bool wasEmpty = model().recordRowCount() == 0;
-    bool ok = false;
-    {
-        const WaitCursor wait;
-        ok = RecordBook::loadRecordBook(m_store, model(), m_hiddenPasswords, isHiding(), &error);
-        table()->redrawTable();
-    }
-    if (ok && wasEmpty) {
-        m_changes->setModified(false); // the table holds exactly what the store holds
-    }
-    table()->scrollToRow(table()->rowCount());
-    if (!ok) {
-        showNoticeBox(QStringLiteral("告警 :"), error, confirmButton());
-    }
-}
-
-void RecordBookWindow::saveRecordBook()
-{
-    const CommandGuard::Run run = m_saveGuard.start();
-    if (!run) {
-        return;
-    }
-    const int answer = showNoticeBox(QStringLiteral("提示"),
-        QStringLiteral("保存后会删除覆盖以前所有的内容，保存目前表内内容，是否保存？"),
-        { QStringLiteral("确认保存"), QStringLiteral("取消保存") });
-    if (answer != 1) {
-        return;
-    }
-    QString error;
-    RecordBook::SaveOutcome outcome = RecordBook::SaveOutcome::Failed;
-    {
-        const WaitCursor wait;
-        outcome = RecordBook::saveRecordBook(m_store, model(), false, &error);
-    }
-    if (outcome == RecordBook::SaveOutcome::Changed) {
-        if (showNoticeBox(QStringLiteral("提示"),
-                QStringLiteral("数据文件在读取之后已被另一个程序修改，保存会覆盖那些修改。是否继续保存？"),
-                { QStringLiteral("继续保存"), QStringLiteral("取消保存") })
-            != 1) {
-            return;
-        }
-        const WaitCursor wait;
-        outcome = RecordBook::saveRecordBook(m_store, model(), true, &error);
-    }
-    if (outcome == RecordBook::SaveOutcome::Saved) {
-        m_changes->setModified(false);
-        showNoticeBox(QStringLiteral("提示 :"), QStringLiteral("保存成功"), confirmButton());
-    } else {
-        showNoticeBox(QStringLiteral("告警 :"), error, confirmButton());
-    }
-}
-
-void RecordBookWindow::toggleRowSelection(int row, int)
-{
-    if (row == 0) {
-        return;
-    }
-    table()->setRowSelected(row, !table()->isRowSelected(row));
 }
 
 void RecordBookWindow::dragSelectRow(HoverEvent event, int row)
@@ -350,40 +277,6 @@ void RecordBookWindow::showRowMenu(int row, int column)
     }
     m_menuRow = row;
     m_rowMenu->setMenuItemVisible(m_generateItem, column == RecordBook::PasswordColumn);
+    m_rowMenu->setMenuItemDisabled(m_undoMenuItem, !canUndoDelete());
     m_rowMenu->popUpMenu(QCursor::pos());
-}
-
-void RecordBookWindow::copyCellText(int row, int column)
-{
-    const Text text = table()->getCellText(row, column);
-    if (!RecordBook::isCopyable(text)) {
-        return;
-    }
-    m_clipboard->copy(Gbk::decode(text));
-    m_tipBox->showTipAt(QCursor::pos(), QStringLiteral("已复制到剪贴板"));
-}
-
-void RecordBookWindow::openRecordAddress(int row, int column)
-{
-    if (column != RecordBook::ButtonColumn) {
-        return;
-    }
-    const CommandGuard::Run run = m_openAddressGuard.start();
-    if (!run) {
-        return;
-    }
-    showNoticeBox(NoticeRequest { .heading = QStringLiteral("提示 :"),
-        .body = QStringLiteral("如果打不开网址，请检查网址是否错误"),
-        .buttons = { QStringLiteral("确定") },
-        .defaultButton = 1,
-        .autoCloseMs = 1000 });
-    const auto url = RecordBook::webAddress(table()->getCellText(row, RecordBook::AddressColumn));
-    if (!url) {
-        showNoticeBox(
-            QStringLiteral("提示 :"), QStringLiteral("只能打开 http:// 或 https:// 开头的网址"), confirmButton());
-        return;
-    }
-    if (const auto& open = appState().services.openUrl) {
-        open(*url);
-    }
 }

@@ -4,10 +4,12 @@
 #include "widgets/CommandGuard.h"
 #include "widgets/SkinnedWindow.h"
 
+#include "accounts/Session.h"
+#include "book/DeletedRows.h"
 #include "core/Text.h"
-#include "store/StoreFiles.h"
 
 #include <QList>
+#include <QPoint>
 
 #include <memory>
 
@@ -27,13 +29,15 @@ class RecordBookWindow : public SkinnedWindow
 {
     Q_OBJECT
 public:
-    explicit RecordBookWindow(QWidget* parent = nullptr);
+    // Takes over the signed-in session: the account and its opened store, closed with the window.
+    explicit RecordBookWindow(Session session = Session(), QWidget* parent = nullptr);
     ~RecordBookWindow() override;
 
     void onCreated() override;
     void onDestroying() override;
 
     RecordTableView* table() const;
+    const Text& account() const { return m_session.account(); }
     TipBox* tipBox() const { return m_tipBox; }
     bool isHiding() const;
     // Whether the table holds changes that its store does not have; see ChangeTracker.
@@ -50,6 +54,9 @@ public:
     void addRecordRow();
     void deleteSelectedRecords();
     void clearRecordBook();
+    // Brings back the rows of the last delete or clear, in their places (Ctrl+Z, "撤销删除").
+    void undoDelete();
+    bool canUndoDelete() const { return !m_deleted.isEmpty(); }
     void setPasswordHiding();
     void loadRecordBook();
     void saveRecordBook();
@@ -66,6 +73,9 @@ public:
     void showRowMenu(int row, int column);
     void copyCellText(int row, int column);
     void openRecordAddress(int row, int column);
+    // The export and import dialogs' first folder: the run directory of a portable copy; for an installed
+    // one the documents folder, then the folder of the last file chosen.
+    QString dialogFolder() const;
 
 protected:
     bool mayClose() override;
@@ -77,10 +87,14 @@ private:
     void importCsv(const QString& path);
     // Column titles sort when clicked, Ctrl+1 to Ctrl+9 from the keyboard.
     void prepareSorting();
+    void recoverRecordBook(const QString& loadError);
+    void copyCell(int row, int column, const QPoint& tipAt);
+    // A double-click and a click on 打开网址 leave the row's mark as it was before their press.
+    void restoreMarkOfLastPress(int row);
 
     std::unique_ptr<Ui::RecordBookWindow> m_ui;
-    // The signed-in user's store for this session: its key is derived once, when the book opens.
-    PersonalStore m_store;
+    // The signed-in user's session: the store's key was derived once, at sign-in.
+    Session m_session;
     TipBox* m_tipBox = nullptr;
     ChangeTracker* m_changes = nullptr;
     SecretClipboard* m_clipboard = nullptr;
@@ -90,6 +104,12 @@ private:
     // The row the row menu was opened on, and the id of its "生成密码" item.
     int m_menuRow = 0;
     int m_generateItem = 0;
+    DeletedRows m_deleted;
+    int m_undoMenuItem = 0;
+    // The row the last press marked or unmarked, and its mark before.
+    int m_lastPressRow = 0;
+    bool m_lastPressWasMarked = false;
+    QString m_lastDialogFolder;
     bool m_leftButtonHeld = false;
     // One per command that a nested loop (a box, a dialog) can be re-triggered from.
     CommandGuard m_deleteGuard, m_clearGuard, m_hidingGuard, m_loadGuard, m_saveGuard, m_exportGuard, m_importGuard,

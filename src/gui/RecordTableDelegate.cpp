@@ -1,6 +1,8 @@
 #include "gui/RecordTableDelegate.h"
 
 #include "book/RecordTableModel.h"
+#include "widgets/EditBox.h"
+#include "widgets/SecretClipboard.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -12,6 +14,11 @@
 RecordTableDelegate::RecordTableDelegate(QObject* parent)
     : QStyledItemDelegate(parent)
 {
+}
+
+void RecordTableDelegate::setSecretClipboard(SecretClipboard* clipboard)
+{
+    m_clipboard = clipboard;
 }
 
 void RecordTableDelegate::setHoveredCell(int row, int column)
@@ -95,7 +102,9 @@ QWidget* RecordTableDelegate::createEditor(
     QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
     Q_UNUSED(option)
-    auto* editor = new QLineEdit(parent);
+    // The kit's edit box: its menu is Chinese, and what it copies goes through the secret clipboard.
+    auto* editor = new EditBox(parent);
+    editor->setSecretClipboard(m_clipboard);
     editor->setFrame(false);
     // A cell may be longer than QLineEdit's default of 32767 characters; it is shown and kept whole.
     editor->setMaxLength(std::numeric_limits<int>::max());

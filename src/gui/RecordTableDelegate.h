@@ -1,7 +1,10 @@
 #pragma once
 
 #include <QColor>
+#include <QPointer>
 #include <QStyledItemDelegate>
+
+class SecretClipboard;
 
 // Draws the record table's cells: selection from the model's flag (the view keeps no selection of
 // its own), button columns as push buttons, a red corner on a cell whose number cannot be right (the model's
@@ -17,6 +20,8 @@ public:
     // 0-based model coordinates; -1 for none. The view keeps these up to date.
     void setHoveredCell(int row, int column);
     void setPressedCell(int row, int column);
+    // The editor copies and cuts through this clipboard.
+    void setSecretClipboard(SecretClipboard* clipboard);
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
@@ -33,4 +38,5 @@ private:
     int m_hoverColumn = -1;
     int m_pressedRow = -1;
     int m_pressedColumn = -1;
+    QPointer<SecretClipboard> m_clipboard;
 };

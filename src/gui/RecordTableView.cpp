@@ -18,7 +18,9 @@ RecordTableView::RecordTableView(QWidget* parent)
     setItemDelegate(m_delegate);
     // Selection is the model's flag, set by the book's handlers; Qt's own would fight them.
     setSelectionMode(QAbstractItemView::NoSelection);
-    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // F2 or typing edits the current cell; a double-click is handled below. Tab leaves the table.
+    setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
+    setTabKeyNavigation(false);
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     setWordWrap(false);
@@ -85,30 +87,6 @@ void RecordTableView::fitNumberColumn()
     }
 }
 
-void RecordTableView::mirrorSelection(int first, int last)
-{
-    QItemSelectionModel* selection = selectionModel();
-    const int columns = m_model->columnCount();
-    if (!selection || columns == 0 || first < 0 || last < first) {
-        return;
-    }
-    // Runs of equal flags become one range each, so that a whole-table change stays linear.
-    QItemSelection selected;
-    QItemSelection deselected;
-    int runStart = first;
-    for (int row = first; row <= last + 1; ++row) {
-        const bool ended = row > last || m_model->isRowSelected(row + 1) != m_model->isRowSelected(runStart + 1);
-        if (!ended) {
-            continue;
-        }
-        const QItemSelectionRange range(m_model->index(runStart, 0), m_model->index(row - 1, columns - 1));
-        (m_model->isRowSelected(runStart + 1) ? selected : deselected).append(range);
-        runStart = row;
-    }
-    selection->select(deselected, QItemSelectionModel::Deselect);
-    selection->select(selected, QItemSelectionModel::Select);
-}
-
 void RecordTableView::setBottomReserve(int px)
 {
     m_bottomReserve = px;
@@ -117,11 +95,17 @@ void RecordTableView::setBottomReserve(int px)
 
 void RecordTableView::updateGeometries()
 {
+    // A view that showed the last row keeps showing it whole when a scroll bar appears and takes room.
+    QScrollBar* bar = verticalScrollBar();
+    const bool atEnd = bar->maximum() > 0 && bar->value() == bar->maximum();
     // The table sets its margins for the header here; the reserve goes on top of them.
     QTableView::updateGeometries();
     const QMargins margins = viewportMargins();
     if (margins.bottom() != m_bottomReserve) {
         setViewportMargins(margins.left(), margins.top(), margins.right(), m_bottomReserve);
+    }
+    if (atEnd) {
+        bar->setValue(bar->maximum());
     }
 }
 
@@ -136,14 +120,15 @@ void RecordTableView::setMarkedRow(int row)
 void RecordTableView::paintEvent(QPaintEvent* event)
 {
     QTableView::paintEvent(event);
+    QPainter painter(viewport());
+    paintCurrentCell(painter);
     if (m_markedRow < 1 || m_markedRow > m_model->rowCount()) {
         return;
     }
     const QModelIndex first = m_model->index(m_markedRow - 1, 0);
     const QModelIndex last = m_model->index(m_markedRow - 1, m_model->columnCount() - 1);
     const QRect rect = visualRect(first).united(visualRect(last)).adjusted(0, 0, -1, -1);
-    QPainter painter(viewport());
-    painter.setPen(QPen(palette().color(QPalette::Highlight), 2));
+    painter.setPen(QPen(findFrameColour(), 2));
     painter.drawRect(rect);
 }
 
@@ -266,8 +251,11 @@ void RecordTableView::mousePressEvent(QMouseEvent* event)
         if (row == 0) {
             return;
         }
-        // A press over a row ends an edit in progress, keeping its text.
+        // A press over a row ends an edit in progress, keeping its text, and makes its cell the current one.
         commitEdit();
+        if (column > 0) {
+            setCurrentIndex(m_model->index(row - 1, column - 1));
+        }
         if (isButtonCell(row, column)) {
             setPressedButton(row, column);
         }

@@ -6,7 +6,9 @@
 #include <QPersistentModelIndex>
 #include <QTableView>
 
+class QPainter;
 class RecordTableDelegate;
+class SecretClipboard;
 
 // The record table: fixed-width columns over a RecordTableModel, uniform row heights, rows selected
 // by the model's flag (the handlers decide what a press selects), and the table's notices.
@@ -51,6 +53,15 @@ public:
     void setMarkedRow(int row);
     int markedRow() const { return m_markedRow; }
 
+    // Copies and cuts out of the cell editor go through this clipboard: marked secret, cleared after its delay.
+    void setSecretClipboard(SecretClipboard* clipboard);
+    // Whether a marked row is not wholly in view: scrolled away, or partly under an edge.
+    bool hasMarkedRowOutOfSight() const;
+    // The found row's frame and the current cell's frame, each distinct from the marks and the hover.
+    static QColor findFrameColour();
+    static QColor currentCellColour();
+
+    using QTableView::edit;
     // Ends an open in-place edit, keeping the typed text. Nothing when no editor is open.
     void commitEdit();
     bool isEditing() const { return state() == EditingState; }
@@ -68,6 +79,11 @@ signals:
     // LeftCell (new row, old column), LeftRow (old row, 0), EnteredRow (new row, 0),
     // EnteredCell (new row, new column). Row 0 is outside the table's rows.
     void hoverChanged(HoverEvent event, int row, int column);
+    // Keys on the current cell: Space marks or unmarks its row, Ctrl+C copies it, Enter on the button
+    // or Ctrl+Enter on the address opens the row's address.
+    void markKeyPressed(int row);
+    void copyKeyPressed(int row, int column);
+    void openKeyPressed(int row);
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
@@ -77,9 +93,12 @@ protected:
     bool viewportEvent(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void updateGeometries() override;
+    void keyPressEvent(QKeyEvent* event) override;
+    bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
 
 private:
     void fitNumberColumn();
+    void paintCurrentCell(QPainter& painter);
     // Mirrors the model's selection flags of these rows (0-based) into the selection model, which is
     // what accessibility reads as the table's selected rows.
     void mirrorSelection(int first, int last);

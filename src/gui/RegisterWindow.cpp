@@ -42,6 +42,7 @@ void RegisterWindow::onCreated()
     }
     m_ui->编辑框EX_密码->setInputFlags(kRegisterPasswordFlags);
     m_ui->编辑框EX3_确认密码->setInputFlags(kRegisterPasswordFlags);
+    takeKeyboard(m_ui->编辑框EX1_新账户);
 }
 
 void RegisterWindow::onDestroying()

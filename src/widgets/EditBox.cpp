@@ -1,6 +1,7 @@
 #include "widgets/EditBox.h"
 
 #include "core/Gbk.h"
+#include "widgets/SecretClipboard.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -150,84 +151,14 @@ int EditBox::characterClass(char32_t c)
     return RefuseSymbol;
 }
 
-int EditBox::virtualKeyCode(const QKeyEvent* event)
-{
-    const int key = event->key();
-    if ((key >= Qt::Key_A && key <= Qt::Key_Z) || (key >= Qt::Key_0 && key <= Qt::Key_9)) {
-        return key; // Qt and Windows share these codes
-    }
-    if (key >= Qt::Key_F1 && key <= Qt::Key_F24) {
-        return 112 + (key - Qt::Key_F1);
-    }
-    static const QHash<int, int> codes {
-        { Qt::Key_Backspace, 8 },
-        { Qt::Key_Tab, 9 },
-        { Qt::Key_Backtab, 9 },
-        { Qt::Key_Return, EditBox::VirtualKeyEnter },
-        { Qt::Key_Enter, EditBox::VirtualKeyEnter },
-        { Qt::Key_Shift, 16 },
-        { Qt::Key_Control, 17 },
-        { Qt::Key_Alt, 18 },
-        { Qt::Key_Pause, 19 },
-        { Qt::Key_CapsLock, 20 },
-        { Qt::Key_Escape, 27 },
-        { Qt::Key_Space, 32 },
-        { Qt::Key_PageUp, 33 },
-        { Qt::Key_PageDown, 34 },
-        { Qt::Key_End, 35 },
-        { Qt::Key_Home, 36 },
-        { Qt::Key_Left, 37 },
-        { Qt::Key_Up, 38 },
-        { Qt::Key_Right, 39 },
-        { Qt::Key_Down, 40 },
-        { Qt::Key_Insert, 45 },
-        { Qt::Key_Delete, 46 },
-        { Qt::Key_Meta, 91 },
-        { Qt::Key_Menu, 93 },
-        { Qt::Key_NumLock, 144 },
-        { Qt::Key_ScrollLock, 145 },
-        // Shifted digits come as their symbols; Windows reports the digit key.
-        { Qt::Key_Exclam, 49 },
-        { Qt::Key_At, 50 },
-        { Qt::Key_NumberSign, 51 },
-        { Qt::Key_Dollar, 52 },
-        { Qt::Key_Percent, 53 },
-        { Qt::Key_AsciiCircum, 54 },
-        { Qt::Key_Ampersand, 55 },
-        { Qt::Key_Asterisk, 56 },
-        { Qt::Key_ParenLeft, 57 },
-        { Qt::Key_ParenRight, 48 },
-        // The OEM keys of a US keyboard, plain and shifted.
-        { Qt::Key_Semicolon, 186 },
-        { Qt::Key_Colon, 186 },
-        { Qt::Key_Equal, 187 },
-        { Qt::Key_Plus, 187 },
-        { Qt::Key_Comma, 188 },
-        { Qt::Key_Less, 188 },
-        { Qt::Key_Minus, 189 },
-        { Qt::Key_Underscore, 189 },
-        { Qt::Key_Period, 190 },
-        { Qt::Key_Greater, 190 },
-        { Qt::Key_Slash, 191 },
-        { Qt::Key_Question, 191 },
-        { Qt::Key_QuoteLeft, 192 },
-        { Qt::Key_AsciiTilde, 192 },
-        { Qt::Key_BracketLeft, 219 },
-        { Qt::Key_BraceLeft, 219 },
-        { Qt::Key_Backslash, 220 },
-        { Qt::Key_Bar, 220 },
-        { Qt::Key_BracketRight, 221 },
-        { Qt::Key_BraceRight, 221 },
-        { Qt::Key_Apostrophe, 222 },
-        { Qt::Key_QuoteDbl, 222 },
-    };
-    return codes.value(key, 0);
-}
-
 bool EditBox::event(QEvent* event)
 {
     if (!isUserInput(event->type()) || m_inUserInput) {
-        return QLineEdit::event(event);
+        const bool result = QLineEdit::event(event);
+        if (event->type() == QEvent::MouseButtonDblClick) {
+            dropSelectionBuffer();
+        }
+        return result;
     }
     QPointer<EditBox> self(this);
     m_inUserInput = true;
@@ -235,6 +166,7 @@ bool EditBox::event(QEvent* event)
     const bool result = QLineEdit::event(event);
     if (self) {
         m_inUserInput = false;
+        dropSelectionBuffer();
     }
     return result;
 }
@@ -257,6 +189,11 @@ void EditBox::keyPressEvent(QKeyEvent* event)
     if ((enter && (m_flags & NoTyping)) || (event->matches(QKeySequence::Copy) && (masked || (m_flags & RefuseCopy)))
         || (event->matches(QKeySequence::Cut) && (masked || (m_flags & RefuseCut)))
         || (event->matches(QKeySequence::Paste) && (m_flags & RefusePaste))) {
+        event->accept();
+        return;
+    }
+    if (m_secretClipboard && (event->matches(QKeySequence::Copy) || event->matches(QKeySequence::Cut))) {
+        event->matches(QKeySequence::Copy) ? copySelection() : cutSelection();
         event->accept();
         return;
     }
@@ -296,9 +233,9 @@ void EditBox::contextMenuEvent(QContextMenuEvent* event)
         [this] { redo(); });
     menu->addSeparator();
     add(QStringLiteral("edit-cut"), QStringLiteral("剪切(&T)"), QKeySequence::Cut,
-        editable && plain && hasSelectedText() && !(m_flags & RefuseCut), [this] { cut(); });
+        editable && plain && hasSelectedText() && !(m_flags & RefuseCut), [this] { cutSelection(); });
     add(QStringLiteral("edit-copy"), QStringLiteral("复制(&C)"), QKeySequence::Copy,
-        plain && hasSelectedText() && !(m_flags & RefuseCopy), [this] { copy(); });
+        plain && hasSelectedText() && !(m_flags & RefuseCopy), [this] { copySelection(); });
     const QClipboard* clipboard = QGuiApplication::clipboard();
     add(QStringLiteral("edit-paste"), QStringLiteral("粘贴(&P)"), QKeySequence::Paste,
         editable && !(m_flags & RefusePaste) && clipboard && !clipboard->text().isEmpty(), [this] { paste(); });
@@ -318,6 +255,39 @@ void EditBox::editAsUser(const std::function<void()>& edit)
     m_textBeforeInput = text();
     edit();
     m_inUserInput = false;
+}
+
+void EditBox::setSecretClipboard(SecretClipboard* clipboard)
+{
+    m_secretClipboard = clipboard;
+}
+
+void EditBox::copySelection()
+{
+    if (!m_secretClipboard) {
+        copy();
+    } else if (hasSelectedText() && echoMode() == QLineEdit::Normal) {
+        m_secretClipboard->copy(selectedText());
+    }
+}
+
+void EditBox::cutSelection()
+{
+    if (!m_secretClipboard) {
+        cut();
+    } else if (hasSelectedText() && echoMode() == QLineEdit::Normal && !isReadOnly()) {
+        m_secretClipboard->copy(selectedText());
+        del();
+    }
+}
+
+void EditBox::dropSelectionBuffer()
+{
+    // QLineEdit hands every selection to X11's selection buffer, unmarked and never cleared.
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (m_secretClipboard && clipboard && clipboard->supportsSelection() && clipboard->ownsSelection()) {
+        clipboard->clear(QClipboard::Selection);
+    }
 }
 
 bool EditBox::refusesClasses() const

@@ -3,10 +3,12 @@
 #include "core/Text.h"
 
 #include <QLineEdit>
+#include <QPointer>
 
 #include <functional>
 
 class QValidator;
+class SecretClipboard;
 
 // The skinned edit box: input flags that refuse classes of characters or all typing, a masked display
 // with a chosen mask character, GBK text, and a key event for every key going down and coming up.
@@ -43,6 +45,10 @@ public:
     void setMaskCharacter(const QString& mask);
     QString maskCharacter() const { return m_mask; }
 
+    // Copies and cuts, by key and by the menu, go through this clipboard instead of the plain one (the
+    // record table's cell editor); X11's selection buffer then never holds the box's text.
+    void setSecretClipboard(SecretClipboard* clipboard);
+
     Text gbkText() const;
     void setGbkText(const Text& text);
 
@@ -66,6 +72,9 @@ private:
     bool acceptsUserChange(const QString& newText) const;
     void updateEchoMode();
     void editAsUser(const std::function<void()>& edit);
+    void copySelection();
+    void cutSelection();
+    void dropSelectionBuffer();
 
     int m_flags = 0;
     QString m_mask = QStringLiteral("*");
@@ -73,4 +82,5 @@ private:
     // The text before the user input being handled; only what that input adds is checked.
     QString m_textBeforeInput;
     bool m_inUserInput = false;
+    QPointer<SecretClipboard> m_secretClipboard;
 };

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QFontMetrics>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
@@ -70,7 +71,9 @@ NoticeBox::NoticeBox(const NoticeRequest& request, int tickMs, QWidget* parent)
         auto* button = new QPushButton(request.buttons.at(i), this);
         button->setObjectName(QStringLiteral("noticeButton%1").arg(number));
         button->setAccessibleName(request.buttons.at(i));
-        button->setAutoDefault(false);
+        // Enter presses the button that has the keyboard; the default one has it when the box opens.
+        button->setAutoDefault(true);
+        button->installEventFilter(this);
         connect(button, &QPushButton::clicked, this, [this, number] { done(number); });
         m_buttons.append(button);
         buttonRow->addWidget(button);
@@ -154,6 +157,11 @@ void NoticeBox::showEvent(QShowEvent* event)
 {
     disableOtherWindows();
     QDialog::showEvent(event);
+    QPushButton* first = button(m_request.defaultButton) ? button(m_request.defaultButton) : button(1);
+    if (first) {
+        first->setDefault(true);
+        first->setFocus(Qt::ActiveWindowFocusReason);
+    }
     if (m_countdown && !m_tick->isActive()) {
         m_tick->start();
     }
@@ -164,6 +172,19 @@ void NoticeBox::hideEvent(QHideEvent* event)
     m_tick->stop();
     enableOtherWindows();
     QDialog::hideEvent(event);
+}
+
+bool NoticeBox::eventFilter(QObject* watched, QEvent* event)
+{
+    // An Enter held down since before the box opened (the one that started its command) repeats: that
+    // is not a press of the box's button.
+    if (event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && key->isAutoRepeat()) {
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void NoticeBox::tick()
@@ -218,10 +239,18 @@ void NoticeBox::enableOtherWindows()
             window->setEnabled(true);
         }
     }
-    // Disabling took the keyboard from the control that had it; give it back.
+    // Disabling took the keyboard from the control that had it; give it back. When no control had it (the
+    // box opened while a dialog was closing), it goes to a window the box held, as a window manager would.
     if (m_focusBefore && m_focusBefore->isEnabled() && m_focusBefore->isVisible()) {
         m_focusBefore->activateWindow();
         m_focusBefore->setFocus();
+    } else {
+        for (const QPointer<QWidget>& window : disabled) {
+            if (window && window->isVisible() && window->isEnabled()) {
+                window->activateWindow();
+                break;
+            }
+        }
     }
     m_focusBefore.clear();
 }

@@ -46,12 +46,8 @@ QString Skin::styleSheet()
         "  padding: 0px 3px; selection-background-color: #3f78b8; }"
         "QLineEdit:focus { border-color: #3f78b8; }"
         "QLineEdit:disabled { background: #eef0f2; color: #9aa3ad; }"
+        // No rule for the box itself: the style draws it, with a tick when checked, enabled or not.
         "QCheckBox { color: black; spacing: 4px; }"
-        "QCheckBox::indicator { width: 13px; height: 13px; border: 1px solid #8fa1b8; background: white; }"
-        "QCheckBox::indicator:hover { border-color: #3f78b8; }"
-        "QCheckBox::indicator:checked { background: #3f78b8; border-color: #2f5f96; image: none; }"
-        "QCheckBox::indicator:checked:hover { background: #5a8fcb; }"
-        "QCheckBox::indicator:disabled { background: #eef0f2; border-color: #c3c9d0; }"
         "QCheckBox:disabled { color: #9aa3ad; }");
 }
 

@@ -47,6 +47,19 @@ void SkinnedWindow::setupSkin(const QString& title, const QSize& size)
     }
 }
 
+void SkinnedWindow::takeKeyboard(QWidget* control)
+{
+    // A window hidden meanwhile (the login window behind the registration) leaves the keyboard alone.
+    if (!isVisible()) {
+        return;
+    }
+    raise();
+    activateWindow();
+    if (control) {
+        control->setFocus(Qt::ActiveWindowFocusReason);
+    }
+}
+
 void SkinnedWindow::onCreated() { }
 
 void SkinnedWindow::onDestroying() { }

@@ -16,6 +16,9 @@ public:
     // Called by a subclass after its setupUi().
     void setupSkin(const QString& title, const QSize& size);
     TitleBar* titleBar() const { return m_titleBar; }
+    // Brings the window to the front with the keyboard in this control: a window that appears takes the
+    // keyboard, also under a window manager that would leave it where it was.
+    void takeKeyboard(QWidget* control);
 
     // Creation and destruction handlers; the window flow calls them.
     virtual void onCreated();

@@ -105,6 +105,20 @@ private slots:
         QCOMPARE(folder, expected);
     }
 
+    // A data folder made readable by others (by hand, or by an older copy) is owner-only again once used.
+    void existingDataFolderIsMadeOwnerOnly()
+    {
+        QTemporaryDir home;
+        const QString folder = home.filePath(QStringLiteral("tavrinel"));
+        QVERIFY(QDir().mkdir(folder));
+        if (!hasFileModes()) {
+            QSKIP("Windows: the data folder keeps the ACL of the user's profile it lies in");
+        }
+        makeReadableByAll(folder);
+        QVERIFY(RunDirectory::makeOwnerOnlyFolder(folder));
+        QCOMPARE(permissionBits(folder) & 0777, 0700);
+    }
+
     void dataFolderUnderAFileFails()
     {
         QTemporaryDir home;

@@ -4,12 +4,16 @@
 #include "exchange/ExchangeFormat.h"
 
 #include "support/FaultyDisk.h"
+#include "support/PosixOnly.h"
 
 #include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -104,7 +108,8 @@ private slots:
         QTest::newRow("one row and three items") << QByteArray(row + "a--b--c--") << 0 << QByteArrayList { items };
         QTest::newRow("last item without separator")
             << QByteArray("1--2--3--4--5--6--7--8") << 0 << QByteArrayList { items };
-        QTest::newRow("no separator at all") << QByteArray("12345678") << 0 << QByteArrayList();
+        QTest::newRow("a separator only") << QByteArray("--") << 0 << QByteArrayList();
+        QTest::newRow("zero byte first") << QByteArray("\0abc", 4) << 0 << QByteArrayList();
         QTest::newRow("after five rows") << QByteArray(row + row) << 5 << QByteArrayList { items, items };
         QTest::newRow("empty items") << QByteArray(16, '-') << 0 << QByteArrayList { "|||||||" };
         QTest::newRow("odd hyphen runs") << QByteArray("a---b-----c--------x--") << 0
@@ -173,6 +178,7 @@ private slots:
 
     void unreadableFileChangesNothing()
     {
+        SKIP_WITHOUT_POSIX();
         QTemporaryDir dir;
         RecordTableModel model;
         addRows(model, 2);
@@ -180,9 +186,18 @@ private slots:
         QString error;
         QVERIFY(!ExchangeFile::importInto(dir.filePath("missing.txt"), model, hidden, true, &error));
         QCOMPARE(error, QStringLiteral("导入失败：无法读取该文件"));
-        error.clear();
-        QVERIFY(!ExchangeFile::importInto(dir.path(), model, hidden, true, &error)); // a folder
-        QCOMPARE(error, QStringLiteral("导入失败：无法读取该文件"));
+        // A folder, a FIFO (whose open would wait for a writer for good) or a device: refused at once.
+        const QString fifo = dir.filePath("fifo.txt");
+        QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        const QString device = dir.filePath("device.txt");
+        QVERIFY(QFile::link("/dev/zero", device)); // a link the dialog hands over is followed
+        ::alarm(60);
+        for (const QString& path : { dir.path(), fifo, device }) {
+            error.clear();
+            QVERIFY(!ExchangeFile::importInto(path, model, hidden, true, &error));
+            QCOMPARE(error, QStringLiteral("导入失败：不是普通文件"));
+        }
+        ::alarm(0);
         QCOMPARE(model.recordRowCount(), 2);
         QCOMPARE(hidden, QList<Text> { "kept" });
     }
@@ -212,6 +227,30 @@ private slots:
         QVERIFY(QFile::resize(path, ExchangeFile::MaxImportBytes + 1));
         QVERIFY(!ExchangeFile::importInto(path, model, hidden, false, &error));
         QCOMPARE(error, QStringLiteral("导入失败：文件太大（257 MB，最大 256 MB）"));
+    }
+
+    // A file with text but no separator is no exchange file: the import says so and adds nothing.
+    void fileWithoutSeparatorIsRefused_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::newRow("digits") << QByteArray("12345678");
+        QTest::newRow("one cell per line") << QByteArray("qq\r\nuser\r\npass\r\n");
+        QTest::newRow("hyphens taken by a lead byte") << QByteArray("\xb0--x");
+        QTest::newRow("separator after a zero byte") << QByteArray("abc\0--1--2--3--4--5--6--7--", 27);
+    }
+    void fileWithoutSeparatorIsRefused()
+    {
+        QFETCH(QByteArray, file);
+        QTemporaryDir dir;
+        writeAll(dir.filePath("in.txt"), file);
+        RecordTableModel model;
+        addRows(model, 2);
+        QList<Text> hidden { "a", "b" };
+        QString error;
+        QVERIFY(!ExchangeFile::importInto(dir.filePath("in.txt"), model, hidden, true, &error));
+        QCOMPARE(error, QStringLiteral("导入失败：文件中没有找到分隔符“--”"));
+        QCOMPARE(model.recordRowCount(), 2);
+        QCOMPARE(hidden, (QList<Text> { "a", "b" }));
     }
 
     // 100 MB with no separator, then the rest of a row: one row whose first cell is the 100 MB.

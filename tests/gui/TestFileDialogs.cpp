@@ -1,4 +1,5 @@
 #include "gui/FileDialogs.h"
+#include "gui/QtTranslation.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -6,9 +7,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -80,6 +83,8 @@ private slots:
     void exportAsksBeforeOverwriting();
     void importTakesOnlyAnExistingFile_data();
     void importTakesOnlyAnExistingFile();
+    // Last: it leaves Qt's Chinese translation installed.
+    void dialogsSpeakChinese();
 
 private:
     QScopedPointer<QTemporaryDir> m_dir;
@@ -250,6 +255,19 @@ void TestFileDialogs::importTakesOnlyAnExistingFile()
         QVERIFY(stayedOpen);
         QVERIFY(chosen.isEmpty());
     }
+}
+
+// Qt's own dialog in Chinese, like the rest of the program, whatever the system's language.
+void TestFileDialogs::dialogsSpeakChinese()
+{
+    QVERIFY(QtTranslation::installChinese());
+    QFileDialog dialog;
+    FileDialogs::configureExportDialog(dialog, QDir::tempPath());
+    const auto* lookIn = dialog.findChild<QLabel*>(QStringLiteral("lookInLabel"));
+    QVERIFY(lookIn);
+    QVERIFY2(lookIn->text().contains(QRegularExpression(QStringLiteral("[\\x{4e00}-\\x{9fff}]"))),
+        qPrintable(lookIn->text()));
+    QVERIFY2(acceptButton(&dialog)->text().contains(QStringLiteral("保存")), qPrintable(acceptButton(&dialog)->text()));
 }
 
 QTEST_MAIN(TestFileDialogs)

@@ -165,7 +165,7 @@ private slots:
 
         // Only a password cell's menu offers it.
         QMenu* menu = openRowMenu(book, 1, 3);
-        QCOMPARE(visibleItems(menu), QStringList { "删除" });
+        QCOMPARE(visibleItems(menu), (QStringList { "删除", "撤销删除" }));
         menu->hide();
         PasswordGeneratorDialog* dialog = generatorFor(book, 1);
         QVERIFY(dialog);

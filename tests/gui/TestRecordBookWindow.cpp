@@ -4,7 +4,6 @@
 #include "gui/RecordBookWindow.h"
 #include "gui/RecordTableView.h"
 #include "gui/RowMenu.h"
-#include "store/StoreFiles.h"
 #include "widgets/TipBox.h"
 
 #include "support/TestEnvironment.h"
@@ -12,11 +11,17 @@
 
 #include <QCheckBox>
 #include <QClipboard>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QMenu>
+#include <QMimeData>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QStandardPaths>
 #include <QTest>
 
 namespace
@@ -57,6 +62,25 @@ namespace
     QPushButton* button(RecordBookWindow* book, const char* name)
     {
         return book->findChild<QPushButton*>(QString::fromUtf8(name));
+    }
+
+    // A double-click as the window system gives it: press, release, double-click, release.
+    void doubleClick(QWidget* widget, const QPoint& at)
+    {
+        QTest::mouseClick(widget, Qt::LeftButton, {}, at);
+        QTest::mouseDClick(widget, Qt::LeftButton, {}, at);
+        QTest::mouseRelease(widget, Qt::LeftButton, {}, at);
+    }
+
+    QList<int> markedRows(RecordTableView* view)
+    {
+        QList<int> rows;
+        for (int r = 1; r <= view->rowCount(); ++r) {
+            if (view->isRowSelected(r)) {
+                rows.append(r);
+            }
+        }
+        return rows;
     }
 } // namespace
 
@@ -116,7 +140,7 @@ private slots:
         QCOMPARE(view->model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("序号"));
         QCOMPARE(view->columnWidth(6), 150);
         QVERIFY(QFile::exists(env.path("abcdata.edb")));
-        QCOMPARE(appState().currentAccount, QByteArray("abc"));
+        QCOMPARE(book->account(), QByteArray("abc"));
 
         // A click on a disabled button does nothing.
         QTest::mouseClick(button(book, "按钮EX1新建"), Qt::LeftButton);
@@ -146,9 +170,15 @@ private slots:
             QCOMPARE(view->getCellText(r, 4), QByteArray("***********"));
         }
         QCOMPARE(book->hiddenPasswords(), (QList<Text> { "short", "", "with blank" }));
-        // Double-clicking a masked cell copies the mask, never the password.
+        // Double-clicking a masked cell copies the real password, marked secret; the cell keeps its mask.
         QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, cellCentre(view, 1, 4));
-        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("***********"));
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("short"));
+        QCOMPARE(QGuiApplication::clipboard()->mimeData()->data(QStringLiteral("x-kde-passwordManagerHint")),
+            QByteArray("secret"));
+        QCOMPARE(view->getCellText(1, 4), QByteArray("***********"));
+        if (QWidget* editor = view->findChild<QLineEdit*>()) {
+            QTest::keyClick(editor, Qt::Key_Escape);
+        }
         setHiding(book, false);
         QCOMPARE(view->getCellText(3, 4), QByteArray("with blank"));
     }
@@ -265,6 +295,182 @@ private slots:
         QVERIFY(!view->isRowSelected(2));
     }
 
+    // 删除选中行 asks when a marked row is out of sight; answered other than 删除, nothing goes.
+    void deleteAsksWhenAMarkedRowIsOutOfSight_data()
+    {
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<QList<int>>("marked");
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("asked");
+        QTest::addColumn<int>("left");
+        QTest::newRow("all in sight") << 5 << QList<int> { 2, 4 } << 1 << false << 3;
+        QTest::newRow("one scrolled away, 删除") << 21 << QList<int> { 2, 19 } << 1 << true << 19;
+        QTest::newRow("one scrolled away, 取消") << 21 << QList<int> { 2, 19 } << 2 << true << 21;
+        QTest::newRow("one scrolled away, closed") << 21 << QList<int> { 2, 19 } << 0 << true << 21;
+    }
+    void deleteAsksWhenAMarkedRowIsOutOfSight()
+    {
+        QFETCH(int, rows);
+        QFETCH(QList<int>, marked);
+        QFETCH(int, answer);
+        QFETCH(bool, asked);
+        QFETCH(int, left);
+        TestEnvironment env;
+        RecordBookWindow* book = openBook();
+        setHiding(book, false);
+        addRows(book, rows);
+        RecordTableView* view = book->table();
+        for (int r : marked) {
+            view->scrollToRow(r);
+            QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, cellCentre(view, r, 2));
+        }
+        QCOMPARE(markedRows(view), marked);
+        env.fakes.notices.clear();
+        env.fakes.answers = { answer };
+        QTest::mouseClick(button(book, "按钮EX1删除该行"), Qt::LeftButton);
+        if (asked) {
+            QCOMPARE(env.fakes.notices.size(), 1);
+            QCOMPARE(env.fakes.notices.first().heading, QStringLiteral("提示"));
+            QCOMPARE(env.fakes.notices.first().body, QStringLiteral("确定删除选中的 %1 行？").arg(marked.size()));
+            QCOMPARE(
+                env.fakes.notices.first().buttons, (QStringList { QStringLiteral("删除"), QStringLiteral("取消") }));
+        } else {
+            QVERIFY(env.fakes.notices.isEmpty());
+        }
+        QCOMPARE(view->rowCount(), left);
+        QCOMPARE(markedRows(view).size(), left == rows ? marked.size() : 0);
+    }
+
+    // Ctrl+Z and the row menu's 撤销删除 bring back the rows of the last delete or clear, in their places and
+    // with their passwords, also in hiding mode.
+    void undoBringsRowsBack_data()
+    {
+        QTest::addColumn<bool>("clear");
+        QTest::addColumn<bool>("hiding");
+        QTest::addColumn<bool>("byMenu");
+        QTest::newRow("delete, Ctrl+Z") << false << false << false;
+        QTest::newRow("delete, menu") << false << false << true;
+        QTest::newRow("clear, Ctrl+Z") << true << false << false;
+        QTest::newRow("clear in hiding mode, Ctrl+Z") << true << true << false;
+    }
+    void undoBringsRowsBack()
+    {
+        QFETCH(bool, clear);
+        QFETCH(bool, hiding);
+        QFETCH(bool, byMenu);
+        TestEnvironment env;
+        RecordBookWindow* book = openBook();
+        setHiding(book, false);
+        addRows(book, 4);
+        RecordTableView* view = book->table();
+        for (int r = 1; r <= 4; ++r) {
+            fillRow(view, r, QStringLiteral("r%1-").arg(r));
+        }
+        QMenu* menu = book->rowMenu()->menu();
+        QVERIFY(menu->actions().size() >= 2);
+        QCOMPARE(menu->actions().at(1)->text(), QStringLiteral("撤销删除"));
+        QTest::mouseClick(view->viewport(), Qt::RightButton, {}, cellCentre(view, 4, 3));
+        QTRY_VERIFY(menu->isVisible());
+        QVERIFY(!menu->actions().at(1)->isEnabled()); // nothing to undo yet
+        menu->hide();
+
+        setHiding(book, hiding);
+        env.fakes.answers = { 1 };
+        if (clear) {
+            QTest::mouseClick(button(book, "按钮EX1清除所有"), Qt::LeftButton);
+            QCOMPARE(view->rowCount(), 0);
+        } else {
+            QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, cellCentre(view, 2, 3)); // marks 2 (and 4)
+            QTest::mouseClick(button(book, "按钮EX1删除该行"), Qt::LeftButton);
+            QCOMPARE(view->rowCount(), 2);
+        }
+        if (byMenu) {
+            QTest::mouseClick(view->viewport(), Qt::RightButton, {}, cellCentre(view, 1, 3));
+            QTRY_VERIFY(menu->isVisible());
+            QVERIFY(menu->actions().at(1)->isEnabled());
+            menu->actions().at(1)->trigger();
+            menu->hide();
+        } else {
+            QTest::keyClick(view, Qt::Key_Z, Qt::ControlModifier);
+        }
+        QCOMPARE(view->rowCount(), 4);
+        if (hiding) {
+            QCOMPARE(view->getCellText(3, 4), QByteArray("***********"));
+            setHiding(book, false);
+        }
+        for (int r = 1; r <= 4; ++r) {
+            QCOMPARE(view->getCellText(r, 1), QByteArray::number(r));
+            QCOMPARE(view->getCellText(r, 4), Gbk::encode(QStringLiteral("r%1-4").arg(r)));
+        }
+        QVERIFY(book->hasUnsavedChanges());
+    }
+
+    // A double-click (copy, edit) and a click on 打开网址 leave the row's mark as it was.
+    void doubleClickAndOpenKeepTheMark_data()
+    {
+        QTest::addColumn<bool>("markedBefore");
+        QTest::addColumn<int>("column");
+        QTest::newRow("double-click, unmarked") << false << 3;
+        QTest::newRow("double-click, marked") << true << 3;
+        QTest::newRow("打开网址, unmarked") << false << 10;
+        QTest::newRow("打开网址, marked") << true << 10;
+    }
+    void doubleClickAndOpenKeepTheMark()
+    {
+        QFETCH(bool, markedBefore);
+        QFETCH(int, column);
+        TestEnvironment env;
+        RecordBookWindow* book = openBook();
+        setHiding(book, false);
+        addRows(book, 3);
+        RecordTableView* view = book->table();
+        view->setCellText(2, 3, "acc");
+        view->setCellText(2, 9, "example.com");
+        view->setRowSelected(2, markedBefore);
+        if (column == 10) {
+            QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, cellCentre(view, 2, 10));
+            QCOMPARE(env.fakes.openedUrls.size(), 1);
+        } else {
+            doubleClick(view->viewport(), cellCentre(view, 2, column));
+            QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("acc"));
+            QTRY_VERIFY(view->findChild<QLineEdit*>());
+            QTest::keyClick(view->findChild<QLineEdit*>(), Qt::Key_Escape);
+        }
+        QCOMPARE(view->isRowSelected(2), markedBefore);
+        // A plain press still marks and unmarks.
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, cellCentre(view, 2, 3));
+        QCOMPARE(view->isRowSelected(2), !markedBefore);
+    }
+
+    // A portable copy's dialogs start in its folder; an installed one's in the documents folder, then
+    // in the folder of the last file chosen.
+    void dialogFolders_data()
+    {
+        QTest::addColumn<bool>("installed");
+        QTest::newRow("portable") << false;
+        QTest::newRow("installed") << true;
+    }
+    void dialogFolders()
+    {
+        QFETCH(bool, installed);
+        TestEnvironment env;
+        RunDirectory::set(env.dir.path(), installed ? RunDirectory::Mode::Installed : RunDirectory::Mode::Portable);
+        RecordBookWindow* book = openBook();
+        setHiding(book, false);
+        addRows(book, 1);
+        QVERIFY(QDir(env.dir.path()).mkdir(QStringLiteral("chosen")));
+        const QString chosen = env.path(QStringLiteral("chosen/out.txt"));
+        env.fakes.exportChoices = { chosen };
+        QTest::mouseClick(button(book, "按钮EX1导出账号密码"), Qt::LeftButton);
+        QTest::mouseClick(button(book, "按钮EX1导入账号密码"), Qt::LeftButton);
+        const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+        const QString first
+            = installed ? (QFileInfo(documents).isDir() ? documents : QDir::homePath()) : env.dir.path();
+        const QString second = installed ? env.path(QStringLiteral("chosen")) : env.dir.path();
+        QCOMPARE(env.fakes.dialogDirectories, (QStringList { first, second }));
+        RunDirectory::set(env.dir.path());
+    }
+
     void rightClickMenuDeletesOutsideHidingMode()
     {
         TestEnvironment env;
@@ -282,16 +488,15 @@ private slots:
         QTest::mouseClick(view->viewport(), Qt::RightButton, {}, cellCentre(view, 2, 3));
         QVERIFY(view->isRowSelected(2));
         QTRY_VERIFY(menu->isVisible());
-        // Outside a password cell "删除" is the only item shown ("生成密码" belongs to password cells).
-        QList<QAction*> shown;
+        // Outside a password cell "生成密码" is hidden ("撤销删除" is shown, disabled until a delete).
+        QStringList shown;
         for (QAction* action : menu->actions()) {
             if (action->isVisible()) {
-                shown.append(action);
+                shown.append(action->text());
             }
         }
-        QCOMPARE(shown.size(), 1);
-        QCOMPARE(shown.first()->text(), QStringLiteral("删除"));
-        shown.first()->trigger();
+        QCOMPARE(shown, QStringList({ QStringLiteral("删除"), QStringLiteral("撤销删除") }));
+        menu->actions().first()->trigger();
         menu->hide();
         QCOMPARE(view->rowCount(), 2);
 

@@ -50,10 +50,22 @@ inline int permissionBits(const QString& path)
 #endif
 }
 
-// Gives a file the mode 0644 (readable by all) where the system has modes; Windows keeps its ACL.
+// Whether files and folders have POSIX modes here (not on Windows, where ACLs decide).
+inline bool hasFileModes()
+{
+#ifdef _WIN32
+    return false;
+#else
+    return true;
+#endif
+}
+
+// Gives a file the mode 0644 (a folder 0755: readable by all) where the system has modes; Windows keeps its ACL.
 inline void makeReadableByAll(const QString& path)
 {
-    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+    const QFile::Permissions exe
+        = QFileInfo(path).isDir() ? QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther : QFile::Permissions();
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther | exe);
 }
 
 // While it lives, files are created without the process's mask taking rights away (POSIX umask 0); Windows has

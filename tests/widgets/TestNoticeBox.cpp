@@ -71,6 +71,8 @@ private slots:
     void headingWithLineBreak();
     void windowSettingsAndSize();
     void queuedCallsRunWhileOpen();
+    void enterPressesTheFocusedButton_data();
+    void enterPressesTheFocusedButton();
 };
 
 void TestNoticeBox::clickingAButton_data()
@@ -308,6 +310,47 @@ void TestNoticeBox::queuedCallsRunWhileOpen()
                  { QStringLiteral("提示 :"), QStringLiteral("保存成功"), { QStringLiteral("确认") }, 0, 0 }, FastTick),
         1);
     QVERIFY(ran);
+}
+
+// The keyboard starts on the default button (or the first); Tab moves it; Enter presses the button that has
+// it. A repeating Enter, held since before the box opened, presses nothing.
+void TestNoticeBox::enterPressesTheFocusedButton_data()
+{
+    QTest::addColumn<QStringList>("buttons");
+    QTest::addColumn<int>("defaultButton");
+    QTest::addColumn<int>("tabs");
+    QTest::addColumn<int>("result");
+    QTest::newRow("first of two") << QStringList { "删除", "取消" } << 0 << 0 << 1;
+    QTest::newRow("tab to the second") << QStringList { "删除", "取消" } << 0 << 1 << 2;
+    QTest::newRow("the default of a countdown") << QStringList { "是", "否" } << 2 << 0 << 2;
+    QTest::newRow("single confirm") << QStringList { "确认" } << 0 << 0 << 1;
+}
+
+void TestNoticeBox::enterPressesTheFocusedButton()
+{
+    QFETCH(QStringList, buttons);
+    QFETCH(int, defaultButton);
+    QFETCH(int, tabs);
+    QFETCH(int, result);
+    bool repeatIgnored = false;
+    whenOpen([&](NoticeBox* box) {
+        QTRY_VERIFY(box->focusWidget());
+        QKeyEvent repeat(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QString(), true);
+        QApplication::sendEvent(box->focusWidget(), &repeat);
+        QCoreApplication::processEvents();
+        repeatIgnored = box->isVisible();
+        for (int i = 0; i < tabs; ++i) {
+            QTest::keyClick(box->focusWidget(), Qt::Key_Tab);
+        }
+        QTest::keyClick(box->focusWidget(), Qt::Key_Return);
+        if (box->isVisible()) {
+            box->done(-1);
+        }
+    });
+    const int autoCloseMs = defaultButton ? 600000 : 0; // 600 ticks: far beyond the test
+    QCOMPARE(NoticeBox::showModal({ QStringLiteral("提示"), QString(), buttons, defaultButton, autoCloseMs }, FastTick),
+        result);
+    QVERIFY(repeatIgnored);
 }
 
 QTEST_MAIN(TestNoticeBox)

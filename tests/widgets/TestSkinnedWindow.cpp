@@ -3,10 +3,13 @@
 #include "widgets/TitleBar.h"
 
 #include <QAccessible>
+#include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
+#include <QSet>
 #include <QSignalSpy>
+#include <QStyleOptionButton>
 #include <QTest>
 #include <QToolButton>
 
@@ -40,6 +43,8 @@ private slots:
     void closeRequests();
     void leftButtonEvents_data();
     void leftButtonEvents();
+    void checkedBoxShowsItsTick_data();
+    void checkedBoxShowsItsTick();
 };
 
 void TestSkinnedWindow::skinAndPlace_data()
@@ -172,6 +177,57 @@ void TestSkinnedWindow::leftButtonEvents()
         QVERIFY(order.indexOf(QStringLiteral("control pressed")) < order.indexOf(QStringLiteral("window pressed")));
         QVERIFY(order.indexOf(QStringLiteral("window pressed")) < order.indexOf(QStringLiteral("window released")));
     }
+}
+
+namespace
+{
+    // The pixels inside the box's indicator, as the skinned window draws them.
+    QImage indicatorOf(QCheckBox* box)
+    {
+        QStyleOptionButton option;
+        option.initFrom(box);
+        const QRect indicator = box->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, box);
+        return box->grab(indicator.adjusted(2, 2, -2, -2)).toImage();
+    }
+
+    int colourCount(const QImage& image)
+    {
+        QSet<QRgb> colours;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                colours.insert(image.pixel(x, y));
+            }
+        }
+        return static_cast<int>(colours.size());
+    }
+} // namespace
+
+// A ticked box shows a tick, not a flat fill, whether enabled or disabled (a notice box disables the
+// windows behind it while it is open).
+void TestSkinnedWindow::checkedBoxShowsItsTick_data()
+{
+    QTest::addColumn<bool>("enabled");
+    QTest::newRow("enabled") << true;
+    QTest::newRow("disabled") << false;
+}
+
+void TestSkinnedWindow::checkedBoxShowsItsTick()
+{
+    QFETCH(bool, enabled);
+    SampleWindow window(QStringLiteral("Tavrinel"), QSize(300, 200));
+    auto* box = new QCheckBox(QStringLiteral("隐藏密码"), &window);
+    box->setGeometry(20, 120, 79, 24);
+    Skin::applyTo(&window);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    window.setEnabled(enabled);
+
+    box->setChecked(false);
+    const QImage unchecked = indicatorOf(box);
+    box->setChecked(true);
+    const QImage checked = indicatorOf(box);
+    QVERIFY(checked != unchecked);
+    QVERIFY2(colourCount(checked) > colourCount(unchecked), "the ticked box is one flat colour: no tick");
 }
 
 QTEST_MAIN(TestSkinnedWindow)

@@ -1,0 +1,23 @@
+#include "gui/QtTranslation.h"
+
+#include <QCoreApplication>
+#include <QLibraryInfo>
+#include <QTranslator>
+
+namespace QtTranslation
+{
+    bool installChinese()
+    {
+        // The program's own texts are Chinese whatever the system's language: Qt's must match them.
+        auto* translator = new QTranslator(QCoreApplication::instance());
+        const QString folders[] = { QLibraryInfo::path(QLibraryInfo::TranslationsPath),
+            QCoreApplication::applicationDirPath() + QStringLiteral("/translations") };
+        for (const QString& folder : folders) {
+            if (translator->load(QStringLiteral("qtbase_zh_CN"), folder)) {
+                return QCoreApplication::installTranslator(translator);
+            }
+        }
+        delete translator;
+        return false;
+    }
+} // namespace QtTranslation
