@@ -122,7 +122,7 @@ private slots:
         QVERIFY(ok);
         QCOMPARE(file.error(), AtomicFile::Error::None);
         QCOMPARE(readBytes(path), QByteArray("new bytes"));
-        QCOMPARE(permissionBits(path), 0600);
+        COMPARE_FILE_RIGHTS(path, 0600);
         QCOMPARE(entries(dir.path()), QStringList { "file.ini" });
     }
 

@@ -49,6 +49,9 @@ private slots:
     {
         QFETCH(QByteArray, bytes);
         QFETCH(QString, text);
+        if (!Gbk::keepsEveryCharacter()) {
+            QSKIP("code page 936, Wine 8's stand-in for GB18030, turns such bytes into characters of its own");
+        }
         QCOMPARE(Gbk::decode(bytes), text);
     }
 };

@@ -82,7 +82,7 @@ private slots:
         const QString folder = home.filePath(QStringLiteral(".local/share/tavrinel"));
         QVERIFY(RunDirectory::makeOwnerOnlyFolder(folder));
         QVERIFY(QFileInfo(folder).isDir());
-        QCOMPARE(permissionBits(folder) & 0777, 0700);
+        COMPARE_FILE_RIGHTS(folder, 0700);
         // A second start finds it there and keeps what it holds.
         QFile kept(folder + QStringLiteral("/DL.edb"));
         QVERIFY(kept.open(QIODevice::WriteOnly));
@@ -116,7 +116,7 @@ private slots:
         }
         makeReadableByAll(folder);
         QVERIFY(RunDirectory::makeOwnerOnlyFolder(folder));
-        QCOMPARE(permissionBits(folder) & 0777, 0700);
+        COMPARE_FILE_RIGHTS(folder, 0700);
     }
 
     void dataFolderUnderAFileFails()

@@ -20,8 +20,18 @@ inline bool makeSymbolicLink(const QString& target, const QString& link)
 #ifdef _WIN32
     const QString from = QDir::toNativeSeparators(link);
     const QString to = QDir::toNativeSeparators(target);
-    return CreateSymbolicLinkW(reinterpret_cast<const wchar_t*>(from.utf16()),
-        reinterpret_cast<const wchar_t*>(to.utf16()), SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE);
+    const auto* name = reinterpret_cast<const wchar_t*>(from.utf16());
+    if (!CreateSymbolicLinkW(
+            name, reinterpret_cast<const wchar_t*>(to.utf16()), SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE)) {
+        return false;
+    }
+    // Wine 8 makes a Unix link that it then shows as a plain file, no reparse point: no link to test with.
+    const DWORD attributes = GetFileAttributesW(name);
+    if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+        QFile::remove(link);
+        return false;
+    }
+    return true;
 #else
     return QFile::link(target, link);
 #endif
@@ -49,6 +59,24 @@ inline int permissionBits(const QString& path)
     return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
 #endif
 }
+
+// Whether this system keeps and reports who may read a file: Linux and Windows do, Wine keeps no ACL.
+inline bool keepsFileRights()
+{
+#ifdef _WIN32
+    return GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") == nullptr;
+#else
+    return true;
+#endif
+}
+
+// Compares the file's rights (permissionBits) where the system keeps them.
+#define COMPARE_FILE_RIGHTS(path, bits)                                                                                \
+    do {                                                                                                               \
+        if (keepsFileRights()) {                                                                                       \
+            QCOMPARE(permissionBits(path) & 0777, bits);                                                               \
+        }                                                                                                              \
+    } while (false)
 
 // Whether files and folders have POSIX modes here (not on Windows, where ACLs decide).
 inline bool hasFileModes()

@@ -34,6 +34,10 @@ inline int mkfifo(const char*, int)
 {
     return -1;
 }
+inline int symlink(const char*, const char*)
+{
+    return -1;
+}
 inline unsigned alarm(unsigned)
 {
     return 0;
