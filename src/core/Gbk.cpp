@@ -14,11 +14,14 @@ namespace Gbk
         return encodeBeyondAscii(s);
     }
 
-    QString decode(const Text& t)
+    QString decode(const Text& t, bool* whole)
     {
         if (std::none_of(t.cbegin(), t.cend(), [](char c) { return isLeadByte(c); })) {
+            if (whole) {
+                *whole = true;
+            }
             return QString::fromLatin1(t);
         }
-        return decodeBeyondAscii(t);
+        return decodeBeyondAscii(t, whole);
     }
 } // namespace Gbk

@@ -9,7 +9,8 @@ namespace Gbk
     // GB18030 is GBK's superset: a character GBK lacks is kept, never turned into "?". Bytes that are no
     // character decode to U+FFFD.
     Text encode(const QString& s);
-    QString decode(const Text& t);
+    // `whole`, when given, tells whether every byte was part of a character.
+    QString decode(const Text& t, bool* whole = nullptr);
     // True for a byte that starts a double-byte character.
     inline bool isLeadByte(char c)
     {
@@ -22,5 +23,5 @@ namespace Gbk
     // The system's converter for texts beyond ASCII: Qt's on Linux (GbkQt.cpp), code page 54936 on Windows
     // (GbkWindows.cpp: a static Qt has no GB18030 codec).
     Text encodeBeyondAscii(const QString& s);
-    QString decodeBeyondAscii(const Text& t);
+    QString decodeBeyondAscii(const Text& t, bool* whole);
 } // namespace Gbk

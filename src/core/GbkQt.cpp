@@ -11,10 +11,14 @@ namespace Gbk
         return encoder.encode(s);
     }
 
-    QString decodeBeyondAscii(const Text& t)
+    QString decodeBeyondAscii(const Text& t, bool* whole)
     {
-        QStringDecoder decoder("GB18030");
-        return decoder.decode(t);
+        QStringDecoder decoder("GB18030", QStringConverter::Flag::Stateless);
+        QString text = decoder.decode(t);
+        if (whole) {
+            *whole = !decoder.hasError();
+        }
+        return text;
     }
 
     bool keepsEveryCharacter()

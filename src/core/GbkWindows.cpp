@@ -32,15 +32,23 @@ namespace Gbk
         return bytes;
     }
 
-    QString decodeBeyondAscii(const Text& t)
+    QString decodeBeyondAscii(const Text& t, bool* whole)
     {
-        // Without MB_ERR_INVALID_CHARS, which would fail the whole text, bytes that are no character come out as
-        // U+FFFD (Windows' rule for code page 54936), as Qt's decoder does on Linux.
-        const int size = MultiByteToWideChar(codePage(), 0, t.constData(), int(t.size()), nullptr, 0);
+        // MB_ERR_INVALID_CHARS fails the whole text at a byte that is no character: that tells `whole`. Without
+        // it, such bytes come out as U+FFFD (Windows' rule for code page 54936), as Qt's decoder does on Linux.
+        DWORD flags = MB_ERR_INVALID_CHARS;
+        int size = MultiByteToWideChar(codePage(), flags, t.constData(), int(t.size()), nullptr, 0);
+        if (whole) {
+            *whole = size > 0;
+        }
+        if (size == 0) {
+            flags = 0;
+            size = MultiByteToWideChar(codePage(), flags, t.constData(), int(t.size()), nullptr, 0);
+        }
         QString text(size, Qt::Uninitialized);
         if (size > 0) {
             MultiByteToWideChar(
-                codePage(), 0, t.constData(), int(t.size()), reinterpret_cast<wchar_t*>(text.data()), size);
+                codePage(), flags, t.constData(), int(t.size()), reinterpret_cast<wchar_t*>(text.data()), size);
         }
         return text;
     }

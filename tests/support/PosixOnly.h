@@ -13,9 +13,9 @@
 #ifndef SIGKILL
 #define SIGKILL 9
 #endif
-#define WIFEXITED(status) ((status), false)
+#define WIFEXITED(status) ((void)(status), false)
 #define WEXITSTATUS(status) (status)
-#define WIFSIGNALED(status) ((status), false)
+#define WIFSIGNALED(status) ((void)(status), false)
 #define WTERMSIG(status) (status)
 #define WNOHANG 1
 inline pid_t fork()
