@@ -60,14 +60,20 @@ inline int permissionBits(const QString& path)
 #endif
 }
 
+// Whether this program runs under Wine, which stands in for Windows in this project's tests.
+inline bool runsUnderWine()
+{
+#ifdef _WIN32
+    return GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
+#else
+    return false;
+#endif
+}
+
 // Whether this system keeps and reports who may read a file: Linux and Windows do, Wine keeps no ACL.
 inline bool keepsFileRights()
 {
-#ifdef _WIN32
-    return GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") == nullptr;
-#else
-    return true;
-#endif
+    return !runsUnderWine();
 }
 
 // Compares the file's rights (permissionBits) where the system keeps them.
