@@ -1,6 +1,8 @@
 ; The Windows installer: per user, no administrator rights, a Start-menu entry, an uninstaller that leaves the
 ; user's data (%APPDATA%\Tavrinel) alone. scripts/windows-release runs makensis with VERSION, EXE, ICON and OUTFILE.
 Unicode true
+; A 64-bit installer for the 64-bit program: it runs where tavrinel.exe runs (and under wine64).
+Target amd64-unicode
 !include "MUI2.nsh"
 
 Name "Tavrinel 账户本"
