@@ -67,6 +67,7 @@ RecordBookWindow::RecordBookWindow(QWidget* parent)
     connect(m_ui->按钮EX1导出账号密码, &QPushButton::clicked, this, &RecordBookWindow::exportAccounts);
     connect(m_ui->按钮EX1导入账号密码, &QPushButton::clicked, this, &RecordBookWindow::importAccounts);
     connect(m_ui->选择框EX1显示密码, &QCheckBox::clicked, this, &RecordBookWindow::setPasswordHiding);
+    connect(m_ui->按钮EX1修改密码, &QPushButton::clicked, this, &RecordBookWindow::changePassword);
 
     RecordTableView* view = m_ui->超级列表框EX1;
     connect(view, &RecordTableView::rowPressed, this, &RecordBookWindow::toggleRowSelection);
@@ -180,6 +181,7 @@ void RecordBookWindow::prepareRecordBook()
     m_clipboard->setClearDelay(Settings::clipboardClearSeconds(Settings::path()) * state.services.tickMs);
     view->redrawTable();
     m_tipBox->attachTip(view, QStringLiteral("已经复制"));
+    setupLock();
     if (isHiding()) {
         setEditingButtonsEnabled(false);
     }

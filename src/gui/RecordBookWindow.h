@@ -8,6 +8,7 @@
 #include "store/StoreFiles.h"
 
 #include <QList>
+#include <QPointer>
 
 #include <memory>
 
@@ -17,10 +18,13 @@ namespace Ui
 }
 class ChangeTracker;
 class FindBar;
+class IdleWatcher;
+class QLabel;
 class RecordTableModel;
 class RowMenu;
 class SecretClipboard;
 class TipBox;
+class UnlockBox;
 
 // The main window: the signed-in user's record table and its commands.
 class RecordBookWindow : public SkinnedWindow
@@ -62,12 +66,24 @@ public:
     void copyCellText(int row, int column);
     void openRecordAddress(int row, int column);
 
+    // Lock when away and the login password (RecordBookAccount.cpp).
+    void lockBook();
+    bool isLocked() const { return m_lockCover != nullptr; }
+    UnlockBox* unlockBox() const;
+    IdleWatcher* idleWatcher() const { return m_idle; }
+    void changePassword();
+
 protected:
     bool mayClose() override;
 
 private:
     RecordTableModel& model() const;
     void setEditingButtonsEnabled(bool enabled);
+    void setupLock();
+    void unlockBook();
+    void dropRecords();
+    bool restoreRecords(const SecureBytes& password, QString* error);
+    void endLock();
 
     std::unique_ptr<Ui::RecordBookWindow> m_ui;
     // The signed-in user's store for this session: its key is derived once, when the book opens.
@@ -79,7 +95,16 @@ private:
     std::unique_ptr<RowMenu> m_rowMenu;
     QList<Text> m_hiddenPasswords;
     bool m_leftButtonHeld = false;
+    IdleWatcher* m_idle = nullptr;
+    QLabel* m_lockCover = nullptr; // present while locked
+    QPointer<UnlockBox> m_unlockBox;
+    // What a lock that dropped the rows must bring back.
+    struct DroppedRecords {
+        bool dropped = false;
+        bool hadRows = false;
+        int scroll = 0;
+    } m_dropped;
     // One per command that a nested loop (a box, a dialog) can be re-triggered from.
     CommandGuard m_deleteGuard, m_clearGuard, m_hidingGuard, m_loadGuard, m_saveGuard, m_exportGuard, m_importGuard,
-        m_openAddressGuard;
+        m_openAddressGuard, m_unlockGuard, m_changePasswordGuard;
 };

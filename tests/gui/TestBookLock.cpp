@@ -1,0 +1,303 @@
+// Lock when away and the change of the login password, through the real book window, boxes and dialogs.
+#include "accounts/AccountOperations.h"
+#include "book/RecordBook.h"
+#include "book/RecordTableModel.h"
+#include "core/Gbk.h"
+#include "gui/ChangePasswordDialog.h"
+#include "gui/RecordBookWindow.h"
+#include "gui/RecordTableView.h"
+#include "gui/UnlockBox.h"
+#include "widgets/EditBox.h"
+#include "widgets/IdleWatcher.h"
+#include "widgets/SecretClipboard.h"
+#include "widgets/TitleBar.h"
+
+#include "support/TestEnvironment.h"
+#include "support/WindowTestHelpers.h"
+
+#include <QAccessible>
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QFile>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+
+namespace
+{
+    // openBook() signs in as abc with this password; the account is registered with it here.
+    const QString kPassword = QStringLiteral("login secret");
+    const QString kQuestion = QStringLiteral("表格中有尚未保存的修改，是否保存后再关闭？");
+
+    QPushButton* button(QWidget* window, const char* name)
+    {
+        return window->findChild<QPushButton*>(QString::fromUtf8(name));
+    }
+
+    void setHiding(RecordBookWindow* book, bool hiding)
+    {
+        auto* box = book->findChild<QCheckBox*>(QStringLiteral("选择框EX1显示密码"));
+        if (box->isChecked() != hiding) {
+            QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(8, box->height() / 2));
+        }
+    }
+
+    RecordBookWindow* registerAndOpenBook()
+    {
+        AccountOperations::prepareAccountDirectory();
+        const Text password = Gbk::encode(kPassword);
+        const auto registered = AccountOperations::registerAccount("abc", password, password);
+        if (!registered.succeeded()) {
+            qWarning("registration failed: %s", qPrintable(registered.message));
+            return nullptr;
+        }
+        return openBook();
+    }
+
+    // Adds rows with the book's button and fills their fields ("<tag><column>").
+    void addFilledRows(RecordBookWindow* book, const QStringList& tags)
+    {
+        RecordTableView* view = book->table();
+        for (const QString& tag : tags) {
+            QTest::mouseClick(button(book, "按钮EX1新建"), Qt::LeftButton);
+            for (int c = 2; c <= 9; ++c) {
+                view->setCellText(view->rowCount(), c, Gbk::encode(tag + QString::number(c)));
+            }
+        }
+    }
+
+    void save(RecordBookWindow* book, TestEnvironment& env)
+    {
+        env.fakes.answers = { 1, 1 };
+        QTest::mouseClick(button(book, "按钮EX1保存"), Qt::LeftButton);
+        QCOMPARE(env.fakes.notices.last().body, QStringLiteral("保存成功"));
+    }
+
+    QList<Text> column(RecordBookWindow* book, int c)
+    {
+        QList<Text> cells;
+        for (int r = 1; r <= book->table()->rowCount(); ++r) {
+            cells.append(book->table()->getCellText(r, c));
+        }
+        return cells;
+    }
+
+    void typeAndUnlock(UnlockBox* box, const QString& password, bool byEnter)
+    {
+        box->passwordBox()->setFocus();
+        QTest::keyClicks(box->passwordBox(), password);
+        if (byEnter) {
+            QTest::keyClick(box->passwordBox(), Qt::Key_Return);
+        } else {
+            QTest::mouseClick(box->unlockButton(), Qt::LeftButton);
+        }
+    }
+
+    bool bookIsGone()
+    {
+        return QTest::qWaitFor([] { return !WindowFlow::instance().window(WindowKind::RecordBook); }, 2000);
+    }
+} // namespace
+
+class TestBookLock : public QObject
+{
+    Q_OBJECT
+private slots:
+    void cleanup() { closeAllWindows(); }
+
+    // Without unsaved rows the lock drops the rows and the key; the right password brings the book back
+    // exactly as it was, in either hiding mode. A wrong one is answered as at sign-in.
+    void lockDropsSavedRowsAndUnlockBringsThemBack_data()
+    {
+        QTest::addColumn<bool>("hiding");
+        QTest::addColumn<bool>("byEnter");
+        QTest::newRow("passwords shown, 解锁 clicked") << false << false;
+        QTest::newRow("passwords hidden, Enter") << true << true;
+    }
+    void lockDropsSavedRowsAndUnlockBringsThemBack()
+    {
+        QFETCH(bool, hiding);
+        QFETCH(bool, byEnter);
+        TestEnvironment env;
+        RecordBookWindow* book = registerAndOpenBook();
+        QVERIFY(book);
+        setHiding(book, false);
+        addFilledRows(book, { QStringLiteral("甲"), QStringLiteral("乙"), QStringLiteral("丙") });
+        save(book, env);
+        setHiding(book, hiding);
+        const QList<Text> passwords = hiding ? book->hiddenPasswords() : column(book, 4);
+        const QList<Text> accounts = column(book, 3);
+        QCOMPARE(passwords.size(), 3);
+        QVERIFY(!book->hasUnsavedChanges());
+        book->secretClipboard()->copy(QStringLiteral("甲3"));
+
+        book->lockBook();
+        QVERIFY(book->isLocked());
+        QVERIFY(QGuiApplication::clipboard()->text().isEmpty());
+        QCOMPARE(book->table()->rowCount(), 0);
+        QVERIFY(book->hiddenPasswords().isEmpty());
+        QVERIFY(appState().loginPassword.isEmpty());
+        QPointer<QLabel> cover = book->findChild<QLabel*>(QStringLiteral("锁定遮盖"));
+        QVERIFY(cover && cover->isVisible());
+        QVERIFY(cover->geometry().contains(book->table()->geometry()));
+        UnlockBox* box = book->unlockBox();
+        QVERIFY(box && box->isVisible() && box->isModal());
+        QCOMPARE(box->windowTitle(), QStringLiteral("已锁定，请输入登录密码"));
+        QCOMPARE(box->unlockButton()->text(), QStringLiteral("解锁"));
+        QCOMPARE(box->closeButton()->text(), QStringLiteral("关闭"));
+        QVERIFY(book->idleWatcher()->isPaused());
+
+        typeAndUnlock(box, QStringLiteral("wrong secret"), byEnter);
+        QCOMPARE(env.fakes.notices.last().heading, QStringLiteral("告警 :"));
+        QCOMPARE(env.fakes.notices.last().body, QStringLiteral("密码或账户错误"));
+        QVERIFY(book->isLocked());
+        QCOMPARE(book->table()->rowCount(), 0);
+        QVERIFY(box->passwordBox()->text().isEmpty());
+
+        typeAndUnlock(box, kPassword, byEnter);
+        QVERIFY(!book->isLocked());
+        QVERIFY(!cover);
+        QTRY_VERIFY(!book->unlockBox());
+        QCOMPARE(column(book, 3), accounts);
+        QCOMPARE(hiding ? book->hiddenPasswords() : column(book, 4), passwords);
+        if (hiding) {
+            QCOMPARE(column(book, 4), QList<Text>(3, RecordBook::passwordMask()));
+        }
+        QVERIFY(!book->hasUnsavedChanges());
+        QVERIFY(!book->idleWatcher()->isPaused());
+        // The session goes on: a save finds its key and the version it knows.
+        setHiding(book, false);
+        save(book, env);
+    }
+
+    // Unsaved rows, or rows marked for deletion, stay in memory under the cover, and come back as they were.
+    void lockKeepsRowsThatWouldBeLost_data()
+    {
+        QTest::addColumn<bool>("unsaved");
+        QTest::newRow("unsaved row") << true;
+        QTest::newRow("marked row") << false;
+    }
+    void lockKeepsRowsThatWouldBeLost()
+    {
+        QFETCH(bool, unsaved);
+        TestEnvironment env;
+        RecordBookWindow* book = registerAndOpenBook();
+        QVERIFY(book);
+        setHiding(book, false);
+        addFilledRows(book, { QStringLiteral("甲"), QStringLiteral("乙") });
+        if (unsaved) {
+            save(book, env);
+            addFilledRows(book, { QStringLiteral("丙") });
+        } else {
+            save(book, env);
+            book->table()->setRowSelected(2, true);
+        }
+        const QList<Text> accounts = column(book, 3);
+        book->lockBook();
+        QVERIFY(book->isLocked());
+        QCOMPARE(column(book, 3), accounts);
+        typeAndUnlock(book->unlockBox(), kPassword, true);
+        QVERIFY(!book->isLocked());
+        QCOMPARE(column(book, 3), accounts);
+        QCOMPARE(book->hasUnsavedChanges(), unsaved);
+        QCOMPARE(book->table()->isRowSelected(2), !unsaved);
+    }
+
+    // "关闭" goes on as closing the book does: without unsaved rows it closes, with them it asks first.
+    void closeFromTheLock_data()
+    {
+        QTest::addColumn<bool>("unsaved");
+        QTest::addColumn<QList<int>>("answers");
+        QTest::addColumn<bool>("closes");
+        QTest::newRow("nothing unsaved") << false << QList<int>() << true;
+        QTest::newRow("unsaved, 取消") << true << QList<int> { 3 } << false;
+        QTest::newRow("unsaved, 不保存") << true << QList<int> { 2 } << true;
+        QTest::newRow("unsaved, 保存") << true << QList<int> { 1, 1, 1 } << true;
+    }
+    void closeFromTheLock()
+    {
+        QFETCH(bool, unsaved);
+        QFETCH(QList<int>, answers);
+        QFETCH(bool, closes);
+        TestEnvironment env;
+        RecordBookWindow* book = registerAndOpenBook();
+        QVERIFY(book);
+        setHiding(book, false);
+        addFilledRows(book, { QStringLiteral("甲") });
+        if (!unsaved) {
+            save(book, env);
+        }
+        book->lockBook();
+        env.fakes.notices.clear();
+        env.fakes.answers = answers;
+        QTest::mouseClick(book->unlockBox()->closeButton(), Qt::LeftButton);
+        QCOMPARE(env.fakes.bodies().count(kQuestion), unsaved ? 1 : 0);
+        if (!closes) {
+            QVERIFY(!bookIsGone());
+            QVERIFY(book->isLocked() && book->unlockBox()->isVisible());
+            return;
+        }
+        QVERIFY(bookIsGone());
+        if (answers.value(0) == 1) {
+            QVERIFY(env.fakes.bodies().contains(QStringLiteral("保存成功")));
+        }
+    }
+
+    // The masked box shows screen readers its mask only; the boxes and buttons are named by their captions.
+    void unlockBoxIsReadable()
+    {
+        TestEnvironment env;
+        RecordBookWindow* book = registerAndOpenBook();
+        QVERIFY(book);
+        book->lockBook();
+        UnlockBox* box = book->unlockBox();
+        QTest::keyClicks(box->passwordBox(), QStringLiteral("abc123"));
+        QAccessibleInterface* field = QAccessible::queryAccessibleInterface(box->passwordBox());
+        QVERIFY(field);
+        QCOMPARE(field->text(QAccessible::Name), QStringLiteral("登录密码"));
+        QVERIFY(!field->text(QAccessible::Value).contains(QStringLiteral("abc123")));
+        QVERIFY(field->state().passwordEdit);
+        QCOMPARE(QAccessible::queryAccessibleInterface(box)->text(QAccessible::Name),
+            QStringLiteral("已锁定，请输入登录密码"));
+        QCOMPARE(QAccessible::queryAccessibleInterface(box->unlockButton())->text(QAccessible::Name),
+            QStringLiteral("解锁"));
+        // Esc neither unlocks nor closes.
+        QTest::keyClick(box->passwordBox(), Qt::Key_Escape);
+        QVERIFY(box->isVisible() && book->isLocked());
+    }
+
+    // The setting "锁定分钟" decides the idle time; left alone for it, the book locks by itself.
+    void lockDelayComesFromTheSettings_data()
+    {
+        QTest::addColumn<QByteArray>("ini");
+        QTest::addColumn<qint64>("timeout");
+        QTest::newRow("default ten minutes") << QByteArray() << qint64(600000);
+        QTest::newRow("never") << Gbk::encode(QStringLiteral("[安全]\r\n锁定分钟=0\r\n")) << qint64(0);
+        QTest::newRow("a fraction") << Gbk::encode(QStringLiteral("[安全]\r\n锁定分钟=0.005\r\n")) << qint64(300);
+    }
+    void lockDelayComesFromTheSettings()
+    {
+        QFETCH(QByteArray, ini);
+        QFETCH(qint64, timeout);
+        TestEnvironment env;
+        if (!ini.isEmpty()) {
+            QFile file(env.path(QStringLiteral("M配置.ini")));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(ini);
+        }
+        RecordBookWindow* book = registerAndOpenBook();
+        QVERIFY(book);
+        QCOMPARE(book->idleWatcher()->timeout(), timeout);
+        if (timeout > 0 && timeout < 1000) {
+            QTRY_VERIFY_WITH_TIMEOUT(book->isLocked(), 10000);
+        }
+    }
+};
+
+QTEST_MAIN(TestBookLock)
+#include "TestBookLock.moc"
