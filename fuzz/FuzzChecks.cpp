@@ -3,7 +3,6 @@
 #include "core/Gbk.h"
 #include "core/ProfileFile.h"
 #include "exchange/ExchangeFormat.h"
-#include "store/RecordStore.h"
 #include "store/StoreFormat.h"
 
 #include <QList>
@@ -75,6 +74,8 @@ namespace
             return "Damaged";
         case StoreError::WrongPassword:
             return "WrongPassword";
+        case StoreError::WrongAccount:
+            return "WrongAccount";
         case StoreError::UnsupportedVersion:
             return "UnsupportedVersion";
         default:
@@ -82,50 +83,27 @@ namespace
         }
     }
 
-    // The header parser and the whole decoder agree on every file, with and without password. A key
-    // is derived only at a cost the fuzzer can afford: the format allows up to 256 MiB.
+    // The header parser and the whole opening agree on every file, with two passwords. A key is derived
+    // only at a cost the fuzzer can afford: the format allows up to 256 MiB.
     bool checkStoreFile(const QByteArray& bytes, QString* failure)
     {
         StoreFormat::Header header;
         const StoreError headerError = StoreFormat::parseHeader(bytes, header);
-        if (headerError == StoreError::None
-            && (bytes.size() < StoreFormat::kHeaderSize
-                || header.bodyLength != quint64(bytes.size() - StoreFormat::kHeaderSize)))
-            return fail(failure, QStringLiteral("a header accepted for a body length that is not the file's"));
-        const bool costly = headerError == StoreError::None && header.hasPassword()
-            && (header.opsLimit > 2 || header.memLimit > (quint64(1) << 16));
-
-        for (const QByteArray& password : { QByteArray(), QByteArray(FuzzChecks::storePassword) }) {
-            if (costly && !password.isEmpty())
+        if (headerError == StoreError::None && bytes.size() < header.size())
+            return fail(failure, QStringLiteral("a header accepted for a file shorter than a header"));
+        const bool costly
+            = headerError == StoreError::None && (header.opsLimit > 2 || header.memLimit > (quint64(1) << 16));
+        for (const QByteArray& password : { QByteArray("another password"), QByteArray(FuzzChecks::storePassword) }) {
+            if (costly)
                 continue;
-            const StoreError error = RecordStore::inspect(bytes, password);
-            const char* const tried = password.isEmpty() ? "no password" : "a password";
-            // A file that opens keeps every rule of a store.
-            StoreContents contents;
-            if (StoreFormat::decode(bytes, password, contents) == StoreError::None) {
-                if (!StoreFormat::validFields(contents.fields))
-                    return fail(failure, QStringLiteral("a file opens with a field list no store may have"));
-                for (const StoreRecord& record : contents.records) {
-                    if (record.values.size() != contents.fields.size())
-                        return fail(failure, QStringLiteral("a record opens without a value per field"));
-                    for (qsizetype f = 0; f < record.values.size(); ++f) {
-                        if (record.values.at(f).size() > contents.fields.at(f).maxLength)
-                            return fail(failure, QStringLiteral("a value opens longer than its field"));
-                    }
-                }
-            }
+            const StoreError error = FuzzChecks::openStore(bytes, password);
             if (headerError != StoreError::None && error != headerError)
                 return fail(failure,
-                    QStringLiteral("with %1 the file gives %2 where its header gives %3")
-                        .arg(tried, errorName(error), errorName(headerError)));
-            if (headerError == StoreError::None && header.hasPassword() == password.isEmpty()
-                && error != StoreError::WrongPassword)
-                return fail(failure,
-                    QStringLiteral("with %1 a file %2 gives %3")
-                        .arg(tried, header.hasPassword() ? "with password" : "without password", errorName(error)));
+                    QStringLiteral("the file gives %1 where its header gives %2")
+                        .arg(errorName(error), errorName(headerError)));
             if (error != StoreError::None && error != StoreError::Damaged && error != StoreError::WrongPassword
-                && error != StoreError::UnsupportedVersion)
-                return fail(failure, QStringLiteral("with %1 the file gives %2").arg(tried, errorName(error)));
+                && error != StoreError::WrongAccount && error != StoreError::UnsupportedVersion)
+                return fail(failure, QStringLiteral("the file gives %1").arg(errorName(error)));
         }
         return true;
     }
@@ -242,51 +220,53 @@ namespace FuzzChecks
         return true;
     }
 
+    StoreError openStore(const QByteArray& bytes, QByteArrayView password, int* records)
+    {
+        QByteArray file = bytes;
+        file.detach(); // opened in place
+        StoreFormat::Key key;
+        QByteArrayView body;
+        StoreError error = StoreFormat::keyOf(file, password, key);
+        if (error == StoreError::None)
+            error = StoreFormat::open(file, key, storeOwner, body);
+        int count = 0;
+        if (error == StoreError::None
+            && !StoreFormat::readBody(
+                body, storeFields, [](int) {}, [&count](const QByteArrayView*) { ++count; }))
+            error = StoreError::Damaged;
+        if (records)
+            *records = count;
+        return error;
+    }
+
     bool storeFile(QByteArrayView input, QString* failure)
     {
         const QByteArray bytes = unowned(input);
         if (!checkStoreFile(bytes, failure))
             return false;
         // With its checksum made right, a changed file gets past the first refusal to the checks
-        // behind it: flags, key derivation parameters, the key check, the seal.
-        if (bytes.size() >= StoreFormat::kHeaderSize) {
-            QByteArray repaired = input.toByteArray();
-            auto* data = reinterpret_cast<unsigned char*>(repaired.data());
-            crypto_generichash(data + StoreFormat::kHeaderChecksumOffset, StoreFormat::kCheckSize, data,
-                StoreFormat::kHeaderChecksumOffset, nullptr, 0);
-            if (!checkStoreFile(repaired, failure))
-                return false;
-        }
-
-        // The body decoder is what lies behind the seal, out of the fuzzer's reach through the file.
-        StoreContents contents;
-        if (!StoreFormat::decodeBody(bytes, contents))
-            return true;
-        if (!StoreFormat::validFields(contents.fields))
-            return fail(failure, QStringLiteral("a body accepted with invalid fields"));
-        for (const StoreRecord& record : contents.records) {
-            if (record.values.size() != contents.fields.size())
-                return fail(failure,
-                    QStringLiteral("a record with %1 values for %2 fields")
-                        .arg(record.values.size())
-                        .arg(contents.fields.size()));
-            for (qsizetype i = 0; i < record.values.size(); ++i) {
-                if (record.values[i].size() > contents.fields[i].maxLength)
-                    return fail(failure, QStringLiteral("a value longer than its field"));
+        // behind it: flags, key derivation parameters, the key check, the owner check, the seal.
+        StoreFormat::Header header;
+        if (StoreFormat::parseHeader(bytes, header) != StoreError::UnsupportedVersion && bytes.size() >= 10) {
+            header.version = qFromLittleEndian<quint16>(bytes.constData() + 8);
+            if ((header.version == 2 || header.version == 3) && bytes.size() >= header.size()) {
+                QByteArray repaired = input.toByteArray();
+                auto* data = reinterpret_cast<unsigned char*>(repaired.data());
+                const int sum = header.size() - StoreFormat::kCheckSize;
+                crypto_generichash(data + sum, StoreFormat::kCheckSize, data, quint64(sum), nullptr, 0);
+                if (!checkStoreFile(repaired, failure))
+                    return false;
             }
         }
-        // One body, one encoding: what was accepted is sealed back byte for byte, and reopens the same.
-        QByteArray file;
-        StoreFormat::Key key;
-        QByteArrayView body;
-        if (!StoreFormat::makeKey({}, key) || !StoreFormat::encode(contents, key, file))
-            return fail(failure, QStringLiteral("an accepted body cannot be sealed again"));
-        StoreContents reopened;
-        const StoreError error = StoreFormat::decode(file, QByteArrayView(), reopened);
-        if (error != StoreError::None)
-            return fail(failure, QStringLiteral("a store sealed from an accepted body gives %1").arg(errorName(error)));
-        if (StoreFormat::open(file, key, body) != StoreError::None || body != QByteArrayView(bytes))
-            return fail(failure, QStringLiteral("the accepted body seals to other bytes"));
+        // The body reader is what lies behind the seal, out of the fuzzer's reach through the file: it
+        // visits exactly the records it announced, or refuses.
+        int announced = -1;
+        int visited = 0;
+        const bool read = StoreFormat::readBody(
+            bytes, storeFields, [&announced](int count) { announced = count; },
+            [&](const QByteArrayView*) { ++visited; });
+        if (read && visited != announced)
+            return fail(failure, QStringLiteral("a body announced %1 records and gave %2").arg(announced).arg(visited));
         return true;
     }
 

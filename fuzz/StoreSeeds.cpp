@@ -1,10 +1,10 @@
-// Writes the seed inputs of fuzz_store_file into a folder: real store files with and without
-// password (the cheapest key derivation, so the fuzzer runs fast), a bare body and two damaged files.
+// Writes the seed inputs of fuzz_store_file into a folder: real store files (the cheapest key derivation,
+// so the fuzzer runs fast, and the keyed hash of the account directory), a bare body and damaged files.
+// The folder keeps older seeds beside them: a version 2 store, and one without password.
 
 #include "FuzzChecks.h"
 
 #include "core/Gbk.h"
-#include "store/RecordStore.h"
 #include "store/StoreFormat.h"
 
 #include <QDir>
@@ -26,13 +26,6 @@ namespace
         return true;
     }
 
-    StoreRecord record(const QList<Text>& values, bool deleted)
-    {
-        StoreRecord r;
-        r.values = values;
-        r.deleted = deleted;
-        return r;
-    }
 } // namespace
 
 int main(int argc, char** argv)
@@ -42,34 +35,37 @@ int main(int argc, char** argv)
         return 2;
     }
     const QDir dir(QString::fromLocal8Bit(argv[1]));
-    RecordStore::setKdfCost(crypto_pwhash_OPSLIMIT_MIN, crypto_pwhash_MEMLIMIT_MIN);
+    StoreFormat::setKdfCost(crypto_pwhash_OPSLIMIT_MIN, crypto_pwhash_MEMLIMIT_MIN);
 
-    StoreContents contents;
-    contents.fields = { { Gbk::encode(QStringLiteral("账号")), 10, 20 }, { "Password", 10, 1024 } };
-    contents.records = {
-        record({ Gbk::encode(QStringLiteral("张三")), "s3cret" }, false),
-        record({ "", "" }, true),
-        record({ "bob", Gbk::encode(QStringLiteral("密码--一")) }, false),
+    const QVector<FieldDescription> fields
+        = { { Gbk::encode(QStringLiteral("账号")), 10, 20 }, { "Password", 10, 1024 } };
+    const auto sealed = [&fields](quint32 algorithm, QByteArray* body) {
+        StoreFormat::BodyWriter writer(fields, 2, 40);
+        const QByteArrayView first[] = { Gbk::encode(QStringLiteral("张三")), "s3cret" };
+        const QByteArrayView second[] = { "bob", Gbk::encode(QStringLiteral("密码--一")) };
+        writer.appendRecord(first);
+        writer.appendRecord(second);
+        StoreFormat::Key key;
+        QByteArray file;
+        QByteArrayView view;
+        if (!StoreFormat::makeKey(FuzzChecks::storePassword, key, algorithm)
+            || !writer.seal(key, FuzzChecks::storeOwner, file))
+            return QByteArray();
+        QByteArray opened = file;
+        if (body && StoreFormat::open(opened, key, FuzzChecks::storeOwner, view) == StoreError::None)
+            *body = view.toByteArray();
+        return file;
     };
-
-    QByteArray plain;
-    QByteArray sealed;
-    if (!StoreFormat::encode(contents, QByteArrayView(), plain)
-        || !StoreFormat::encode(contents, FuzzChecks::storePassword, sealed))
+    QByteArray body;
+    const QByteArray argon = sealed(StoreFormat::kArgon2id, &body);
+    const QByteArray hashed = sealed(StoreFormat::kKeyedHash, nullptr);
+    if (argon.isEmpty() || hashed.isEmpty() || body.isEmpty())
         return 1;
-    // The clear body of a store without password, for the body decoder behind the seal.
-    StoreFormat::Key key;
-    QByteArray opened;
-    QByteArrayView body;
-    if (!StoreFormat::makeKey({}, key) || !StoreFormat::encode(contents, key, opened)
-        || StoreFormat::open(opened, key, body) != StoreError::None)
-        return 1;
-    QByteArray newer = plain;
-    newer[StoreFormat::kVersionOffset] = char(StoreFormat::kVersion + 1);
-    const bool ok = save(dir, QStringLiteral("no-password.edb"), plain)
-        && save(dir, QStringLiteral("password.edb"), sealed)
-        && save(dir, QStringLiteral("body.bin"), body.toByteArray())
-        && save(dir, QStringLiteral("truncated.edb"), plain.first(StoreFormat::kHeaderSize - 1))
+    QByteArray newer = argon;
+    newer[8] = char(StoreFormat::kVersion + 1);
+    const bool ok = save(dir, QStringLiteral("password.edb"), argon)
+        && save(dir, QStringLiteral("keyed-hash.edb"), hashed) && save(dir, QStringLiteral("body.bin"), body)
+        && save(dir, QStringLiteral("truncated.edb"), argon.first(StoreFormat::kMaxHeaderSize - 1))
         && save(dir, QStringLiteral("next-version.edb"), newer);
     return ok ? 0 : 1;
 }

@@ -1,11 +1,12 @@
 #pragma once
 
-#include "core/Text.h"
-#include "store/SecureBytes.h"
+#include "store/PersonalStore.h"
 
-// Who signed in: the account and the password typed at sign-in, which protects the personal store.
-// Sign-in makes it and hands it to the book; nothing reads it back out of a window's controls.
+// Who signed in, handed by the window flow to the book window, and by nothing else: the account's
+// personal store, opened at sign-in with the password typed there, which it keeps in locked memory
+// with the key derived from it until the book closes. No global holds it.
 struct Session {
-    Text account;
-    SecureBytes password;
+    PersonalStore store;
+    StoreError opened = StoreError::None; // how the store opened at sign-in
+    const Text& account() const { return store.account(); }
 };

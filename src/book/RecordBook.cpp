@@ -2,8 +2,9 @@
 
 #include "book/RecordTableModel.h"
 #include "core/Gbk.h"
-#include "store/StoreFiles.h"
 
+#include <QDateTime>
+#include <QFileInfo>
 #include <QRegularExpression>
 
 #include <charconv>
@@ -162,19 +163,8 @@ namespace
     }
 } // namespace
 
-StoreError RecordBook::openPersonalStore(
-    PersonalStore& store, const QString& runDirectory, const Text& account, const SecureBytes& password)
-{
-    return store.prepare(runDirectory, account, QByteArrayView(password.chars(), qsizetype(password.size())));
-}
-
-void RecordBook::closePersonalStore(PersonalStore& store)
-{
-    store.clear();
-}
-
-bool RecordBook::loadRecordBook(
-    PersonalStore& store, RecordTableModel& table, QList<Text>& hiddenPasswords, bool hiding, QString* error)
+bool RecordBook::loadRecordBook(PersonalStore& store, RecordTableModel& table, QList<Text>& hiddenPasswords,
+    bool hiding, QString* error, StoreError* cause, int version)
 {
     const qsizetype listed = hiddenPasswords.size();
     QList<Text>* const hidden = hiding ? &hiddenPasswords : nullptr;
@@ -187,7 +177,10 @@ bool RecordBook::loadRecordBook(
     };
     const auto visit
         = [&table, hidden](const PersonalStore::Values& values) { appendRecordViews(table, values, hidden); };
-    const StoreError result = store.load(begin, visit);
+    const StoreError result = store.load(begin, visit, version);
+    if (cause) {
+        *cause = result;
+    }
     if (result == StoreError::None || result == StoreError::Missing) {
         table.flushDeferred();
         return true;
@@ -198,9 +191,47 @@ bool RecordBook::loadRecordBook(
         hiddenPasswords.resize(listed);
     }
     if (error) {
-        *error = QStringLiteral("读取失败：\n") + RecordStore::errorString(result);
+        *error = QStringLiteral("读取失败：\n") + reason(result);
     }
     return false;
+}
+
+bool RecordBook::needsRecovery(StoreError error)
+{
+    return error == StoreError::Damaged || error == StoreError::WrongPassword || error == StoreError::WrongAccount
+        || error == StoreError::UnsupportedVersion;
+}
+
+RecordBook::Recovery RecordBook::recoveryFor(PersonalStore& store, const QString& loadError)
+{
+    Recovery recovery;
+    recovery.version = store.newestOpeningVersion();
+    const QString setAside = QStringLiteral("改名后从空表开始");
+    if (recovery.version > 0) {
+        const QDateTime saved = QFileInfo(store.versionPath(recovery.version)).lastModified();
+        recovery.body = loadError
+            + QStringLiteral(
+                "\n可以读取 %1 保存的较早版本；也可以把这个数据文件改名留存，从空表开始。不会删除任何文件。")
+                  .arg(saved.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+        recovery.buttons = QStringList { QStringLiteral("读取较早版本"), setAside, QStringLiteral("取消") };
+    } else {
+        recovery.body = loadError
+            + QStringLiteral("\n没有能打开的较早版本。可以把这个数据文件改名留存，从空表开始。不会删除任何文件。");
+        recovery.buttons = QStringList { setAside, QStringLiteral("取消") };
+    }
+    return recovery;
+}
+
+bool RecordBook::setStoreAside(PersonalStore& store, QString* notice, QString* error)
+{
+    QString asideName;
+    const StoreError result = store.setAside(&asideName);
+    if (result != StoreError::None) {
+        *error = QStringLiteral("读取失败：\n") + reason(result);
+        return false;
+    }
+    *notice = QStringLiteral("原数据文件已改名为 %1，现在从空表开始").arg(asideName);
+    return true;
 }
 
 RecordBook::SaveOutcome RecordBook::saveRecordBook(
@@ -236,10 +267,47 @@ RecordBook::SaveOutcome RecordBook::saveRecordBook(
     case StoreError::NotSynced:
         // The new content is in place: saying nothing changed would be false.
         if (error) {
-            *error = QStringLiteral("保存结果无法确认\n") + RecordStore::errorString(result);
+            *error = QStringLiteral("保存结果无法确认\n") + reason(result);
         }
         return SaveOutcome::Failed;
     default:
-        return fail(RecordStore::errorString(result));
+        return fail(reason(result));
     }
+}
+
+QString RecordBook::reason(StoreError error)
+{
+    switch (error) {
+    case StoreError::None:
+        return {};
+    case StoreError::Missing:
+        return QStringLiteral("数据文件不存在");
+    case StoreError::Unreadable:
+        return QStringLiteral("磁盘或文件夹拒绝读取数据文件");
+    case StoreError::NotRegularFile:
+        return QStringLiteral("不是普通文件");
+    case StoreError::Busy:
+        return QStringLiteral("数据文件正被另一个程序使用");
+    case StoreError::Damaged:
+        return QStringLiteral("数据文件已损坏");
+    case StoreError::WrongPassword:
+        return QStringLiteral("密码无法打开数据文件");
+    case StoreError::WrongAccount:
+        return QStringLiteral("数据文件不属于该账户");
+    case StoreError::UnsupportedVersion:
+        return QStringLiteral("数据文件的格式或密钥参数不受支持");
+    case StoreError::WriteFailed:
+        return QStringLiteral("磁盘或文件夹拒绝写入");
+    case StoreError::NotSynced:
+        return QStringLiteral("新内容已写入，但系统未能确认它已存到磁盘");
+    case StoreError::SymbolicLink:
+        return QStringLiteral("数据文件是符号链接，程序不会写入它指向的位置");
+    case StoreError::TooLarge:
+        return QStringLiteral("数据文件将超过 2 GiB 的上限");
+    case StoreError::Changed:
+        return QStringLiteral("数据文件在读取之后已被另一个程序修改");
+    case StoreError::TooLong:
+        return QStringLiteral("内容超过字段的长度");
+    }
+    return {};
 }

@@ -1,12 +1,13 @@
 #pragma once
 
 #include "core/Text.h"
-#include "store/StoreFiles.h"
+#include "store/PersonalStore.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 
 #include <array>
@@ -23,7 +24,7 @@ public:
     static constexpr int PasswordColumn = 4;
     static constexpr int AddressColumn = 9;
     static constexpr int ButtonColumn = 10;
-    static constexpr int FieldCount = StoreFiles::RecordFieldCount;
+    static constexpr int FieldCount = PersonalStore::FieldCount;
     static constexpr int MaxFieldBytes = 1024;
 
     static Text passwordMask();
@@ -48,17 +49,26 @@ public:
     // Only web addresses are handed to the shell; a bare host name gets "http://".
     static std::optional<QUrl> webAddress(const Text& cell);
 
-    // The signed-in user's store, ready for the session: created when missing (with its password, in one
-    // step) and its key derived once. A failure shows later, when a load or save reports it.
-    static StoreError openPersonalStore(
-        PersonalStore& store, const QString& runDirectory, const Text& account, const SecureBytes& password);
-    // Wipes the store's key and the password it kept: the session is over.
-    static void closePersonalStore(PersonalStore& store);
+    // The reason a store failure gives after "读取失败：" or "保存失败，已保存的内容没有改动".
+    static QString reason(StoreError error);
 
-    // Appends the stored records after the rows already in the table. `error` is set when the
-    // store exists but cannot be read; a missing store loads nothing.
-    static bool loadRecordBook(
-        PersonalStore& store, RecordTableModel& table, QList<Text>& hiddenPasswords, bool hiding, QString* error);
+    // Appends the stored records (of the store, or of an earlier version of it) after the rows already in
+    // the table. `error` is set when the store exists but cannot be read; a missing store loads nothing.
+    static bool loadRecordBook(PersonalStore& store, RecordTableModel& table, QList<Text>& hiddenPasswords, bool hiding,
+        QString* error, StoreError* cause = nullptr, int version = 0);
+
+    // A store that cannot be opened is never a dead end: the read button then asks this question.
+    struct Recovery {
+        int version = 0; // the newest earlier version that opens; 0 when none does
+        QString body;
+        QStringList buttons;
+    };
+    // Whether the store itself is at fault (damaged, another password's or account's), not the moment.
+    static bool needsRecovery(StoreError error);
+    static Recovery recoveryFor(PersonalStore& store, const QString& loadError);
+    // Sets the unreadable store aside under a dated name and starts an empty one; `notice` tells the name.
+    static bool setStoreAside(PersonalStore& store, QString* notice, QString* error);
+
     enum class SaveOutcome {
         Saved,
         Changed, // another copy wrote the store since it was read here: nothing written, ask first

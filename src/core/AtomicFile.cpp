@@ -30,8 +30,9 @@ namespace
     }
 } // namespace
 
-AtomicFile::AtomicFile(const QString& path)
+AtomicFile::AtomicFile(const QString& path, int keptVersions)
     : m_path(QFileInfo(path).absoluteFilePath())
+    , m_keptVersions(keptVersions)
 {
 }
 
@@ -88,17 +89,38 @@ bool AtomicFile::commit()
         return false;
     }
     m_temp.close();
-    if (m_temp.error() != QFileDevice::NoError || QFileInfo(m_path).isSymLink()
+    const QString kept = m_path + QStringLiteral(".keep");
+    if (m_temp.error() != QFileDevice::NoError || QFileInfo(m_path).isSymLink() || !keepReplacedFile()
         || !Platform::replaceFile(m_temp.fileName(), m_path)) {
+        QFile::remove(kept);
         fail(QFileInfo(m_path).isSymLink() ? Error::SymbolicLink : Error::WriteFailed);
         return false;
     }
     m_committed = true;
+    if (QFileInfo::exists(kept)) {
+        for (int v = m_keptVersions; v > 1; --v) {
+            Platform::replaceFile(
+                m_path + QLatin1Char('.') + QString::number(v - 1), m_path + QLatin1Char('.') + QString::number(v));
+        }
+        Platform::replaceFile(kept, m_path + QStringLiteral(".1"));
+    }
     if (!Platform::syncFolder(QFileInfo(m_path).absolutePath())) {
         fail(Error::FolderNotSynced);
         return false;
     }
     return true;
+}
+
+// The file about to be replaced gets a second name (or, where the file system has no links, a copy).
+bool AtomicFile::keepReplacedFile()
+{
+    const QString kept = m_path + QStringLiteral(".keep");
+    QFile::remove(kept);
+    if (m_keptVersions <= 0 || !QFileInfo(m_path).isFile()) {
+        return true;
+    }
+    return Platform::linkFile(m_path, kept)
+        || (QFile::copy(m_path, kept) && QFile::setPermissions(kept, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
 }
 
 QString AtomicFile::errorString() const

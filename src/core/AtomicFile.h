@@ -8,6 +8,8 @@
 // synced, renamed over the old one, and the folder synced. A crash leaves the old file or the new
 // one, never a mix. The file is readable by its owner only; a path that is a symbolic link is refused,
 // never followed. Temporary files a killed copy left beside the target are removed by the next open.
+// Asked to keep versions, it keeps the file it replaces as "<file>.1", the one before as "<file>.2" and
+// so on; the oldest is dropped.
 class AtomicFile
 {
 public:
@@ -18,7 +20,7 @@ public:
         FolderNotSynced, // the new file is in place, but the folder's sync failed
     };
 
-    explicit AtomicFile(const QString& path);
+    explicit AtomicFile(const QString& path, int keptVersions = 0);
     ~AtomicFile(); // without a commit, removes the temporary file
     AtomicFile(const AtomicFile&) = delete;
     AtomicFile& operator=(const AtomicFile&) = delete;
@@ -36,7 +38,10 @@ public:
 private:
     void fail(Error error);
 
+    bool keepReplacedFile();
+
     QString m_path;
+    int m_keptVersions = 0;
     QFile m_temp;
     Error m_error = Error::None;
     bool m_committed = false;

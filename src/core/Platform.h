@@ -15,4 +15,20 @@ namespace Platform
     bool replaceFile(const QString& from, const QString& to);
     // Makes a rename in the folder last through a power cut.
     bool syncFolder(const QString& folder);
+
+    enum class OpenResult { Opened, Missing, SymbolicLink, NotRegular, Refused };
+    // Opens an existing file for reading, only when it is a regular file: never through a link, and never
+    // blocking on a FIFO or device planted under its name.
+    OpenResult openRegularFile(const QString& path, QFile& file);
+    // A second name for the file (a hard link); false where the file system has none.
+    bool linkFile(const QString& from, const QString& to);
+    // Makes the folder readable by its owner only, when it belongs to the user running the program.
+    bool makeFolderOwnerOnly(const QString& folder);
+
+    enum class LockResult { Locked, Busy, NotRegular, Refused };
+    // An exclusive lock on the file at `path`, created owner-only when missing and holding the owner's
+    // process id. The system releases it when its owner ends, however it ends: no lock is ever stale.
+    LockResult lockFile(const QString& path, qintptr& handle);
+    // Removes the lock file and releases the lock.
+    void unlockFile(const QString& path, qintptr handle);
 } // namespace Platform

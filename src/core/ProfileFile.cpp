@@ -1,6 +1,7 @@
 #include "core/ProfileFile.h"
 
 #include "core/AtomicFile.h"
+#include "core/RegularFile.h"
 
 #include <QFile>
 
@@ -168,10 +169,10 @@ namespace
 
 Text ProfileFile::readKey(const QString& path, const Text& section, const Text& key)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    QByteArray bytes;
+    if (RegularFile::read(path, bytes, maxFileSize) != RegularFile::Result::Read)
         return {};
-    return readKeyFromBytes(file.readAll(), section, key);
+    return readKeyFromBytes(bytes, section, key);
 }
 
 Text ProfileFile::readKeyFromBytes(const QByteArray& fileBytes, const Text& section, const Text& key)
@@ -186,17 +187,13 @@ Text ProfileFile::readKeyFromBytes(const QByteArray& fileBytes, const Text& sect
 bool ProfileFile::writeKey(
     const QString& path, const Text& section, const Text& key, const Text& value, QString* errorString)
 {
+    // Never replace a file we could not read: its other entries would be lost. Nor one too large to be
+    // read, nor anything but a regular file.
     Text bytes;
-    {
-        QFile file(path);
-        if (file.exists()) {
-            // Never replace a file we could not read: its other entries would be lost.
-            if (!file.open(QIODevice::ReadOnly)) {
-                setError(errorString, file.errorString());
-                return false;
-            }
-            bytes = file.readAll();
-        }
+    const RegularFile::Result read = RegularFile::read(path, bytes, maxFileSize);
+    if (read != RegularFile::Result::Read && read != RegularFile::Result::Missing) {
+        setError(errorString, QStringLiteral("无法读取 %1").arg(path));
+        return false;
     }
 
     bytes = writeKeyToBytes(bytes, section, key, value);

@@ -20,9 +20,14 @@
 // is added at the end of the file as "[section]" CR LF "key=value" CR LF, with no blank line before it
 // (a last line without line end gets its CR LF first, or only the LF when it ends in a lone CR). The
 // file is replaced atomically.
+//
+// A file over maxFileSize, or one that is not a regular file (a FIFO, a device), is neither read nor
+// written: every key reads as empty and the file stays as it is.
 class ProfileFile
 {
 public:
+    static constexpr qint64 maxFileSize = 64 * 1024;
+
     static Text readKey(const QString& path, const Text& section, const Text& key);
     static bool writeKey(
         const QString& path, const Text& section, const Text& key, const Text& value, QString* errorString = nullptr);

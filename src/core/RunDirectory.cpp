@@ -1,5 +1,7 @@
 #include "core/RunDirectory.h"
 
+#include "core/Platform.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -54,7 +56,7 @@ bool RunDirectory::makeOwnerOnlyFolder(const QString& folder)
 {
     const QString clean = QDir::cleanPath(QDir(folder).absolutePath());
     if (QFileInfo(clean).isDir()) {
-        return true;
+        return Platform::makeFolderOwnerOnly(clean); // a folder made 0755 by hand or by an older copy too
     }
     // The parents are ordinary folders such as ~/.local/share; only the last one holds the stores.
     const QFileInfo info(clean);

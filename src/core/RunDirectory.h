@@ -20,7 +20,8 @@ public:
         const WritableCheck& canWrite = canCreateFileIn);
     // Tries to create (and removes) a file there: permission bits alone do not tell, root ignores them.
     static bool canCreateFileIn(const QString& folder);
-    // Creates the folder and its missing parents; the folder itself readable by its owner only.
+    // Creates the folder and its missing parents; the folder itself readable by its owner only, an existing
+    // one made so when it belongs to the user.
     static bool makeOwnerOnlyFolder(const QString& folder);
     // Start-up: picks the run directory for this executable and, in installed mode, creates the data folder.
     static void setUpForThisProgram();

@@ -3,9 +3,11 @@
 #include "book/RecordBook.h"
 #include "book/RecordTableModel.h"
 #include "core/AtomicFile.h"
+#include "core/Platform.h"
 #include "exchange/ExchangeFormat.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <algorithm>
 
@@ -105,10 +107,14 @@ bool ExchangeFile::exportTable(const QString& path, const RecordTableModel& tabl
 bool ExchangeFile::importInto(
     const QString& path, RecordTableModel& table, QList<Text>& hiddenPasswords, bool hiding, QString* error)
 {
-    QFile file(path);
+    // A link the user chose is followed; what it names must be a regular file, which never blocks a read.
+    QFile file;
     QByteArray bytes;
-    if (!file.open(QIODevice::ReadOnly)) {
-        setError(error, QStringLiteral("导入失败：无法读取该文件"));
+    const Platform::OpenResult opened = Platform::openRegularFile(QFileInfo(path).canonicalFilePath(), file);
+    if (opened != Platform::OpenResult::Opened) {
+        setError(error,
+            opened == Platform::OpenResult::NotRegular ? QStringLiteral("导入失败：不是普通文件")
+                                                       : QStringLiteral("导入失败：无法读取该文件"));
         return false;
     }
     if (!readLimited(file, bytes, error)) {

@@ -88,15 +88,17 @@ void LoginWindow::signIn()
     const Text account = m_ui->编辑框EX_账户->gbkText();
     QByteArray password = m_ui->编辑框EX_密码->gbkText();
     std::optional<WaitCursor> wait(std::in_place);
-    const AccountOperations::Outcome outcome = AccountOperations::signIn(account, password);
-    Session session { account, SecureBytes::fromByteArray(password) };
+    Session session;
+    const AccountOperations::Outcome outcome = AccountOperations::signIn(account, password, &session);
     password.fill('\0');
     wait.reset();
     if (!outcome.succeeded()) {
         showNoticeBox(outcome.heading(), outcome.message, { QStringLiteral("确认") });
         return;
     }
-    // The remembered account is written now: after the notice this window may already be gone.
+    // The password now lives in the session alone; the remembered account is written now: after the
+    // notice this window may already be gone.
+    m_ui->编辑框EX_密码->clear();
     saveRememberedAccount();
     QPointer<LoginWindow> self(this);
     emit signedIn(session);

@@ -9,9 +9,9 @@
 #include "book/RecordTableModel.h"
 #include "core/RunDirectory.h"
 #include "core/Settings.h"
-#include "gui/AppState.h"
 #include "gui/ChangePasswordDialog.h"
 #include "gui/FindBar.h"
+#include "gui/Services.h"
 #include "gui/UnlockBox.h"
 #include "widgets/EditBox.h"
 #include "widgets/IdleWatcher.h"
@@ -83,19 +83,22 @@ void RecordBookWindow::dropRecords()
     }
     m_hiddenPasswords.clear();
     // The key and the password go with the rows; unlocking derives the key again from the typed password.
-    RecordBook::closePersonalStore(m_store);
-    appState().loginPassword.clear();
+    m_session.store.close();
 }
 
-bool RecordBookWindow::restoreRecords(const SecureBytes& password, QString* error)
+bool RecordBookWindow::restoreRecords(SecureBytes password, QString* error)
 {
-    RecordBook::openPersonalStore(m_store, RunDirectory::path(), appState().currentAccount, password);
+    const StoreError opened = m_session.store.open(RunDirectory::path(), account(), std::move(password));
     if (!m_dropped.hadRows) {
-        return true;
+        return true; // an empty table: nothing to read back, and a store that failed says so at 读取
     }
     const ChangeTracker::Scope keep(*m_changes); // the table holds exactly the stored records again
-    if (!RecordBook::loadRecordBook(m_store, model(), m_hiddenPasswords, isHiding(), error)) {
-        RecordBook::closePersonalStore(m_store);
+    if (opened != StoreError::None) {
+        *error = QStringLiteral("读取失败：\n") + RecordBook::reason(opened);
+    }
+    if (opened != StoreError::None
+        || !RecordBook::loadRecordBook(m_session.store, model(), m_hiddenPasswords, isHiding(), error)) {
+        m_session.store.close();
         return false;
     }
     table()->redrawTable();
@@ -121,9 +124,9 @@ void RecordBookWindow::unlockBook()
         // The same check as at sign-in, with its one key derivation: a guess costs what it costs there.
         const WaitCursor wait;
         outcome = AccountOperations::signIn(
-            appState().currentAccount, QByteArray::fromRawData(password.chars(), qsizetype(password.size())));
+            account(), QByteArray::fromRawData(password.chars(), qsizetype(password.size())), nullptr);
         if (outcome.succeeded() && m_dropped.dropped) {
-            restored = restoreRecords(password, &error);
+            restored = restoreRecords(std::move(password), &error);
         }
     }
     if (!outcome.succeeded()) {
@@ -134,9 +137,6 @@ void RecordBookWindow::unlockBook()
         // The book stays locked rather than show an empty table as the book.
         showNoticeBox(QStringLiteral("告警 :"), error, { QStringLiteral("确认") });
         return;
-    }
-    if (m_dropped.dropped) {
-        appState().loginPassword = std::move(password);
     }
     endLock();
 }
@@ -161,19 +161,18 @@ void RecordBookWindow::changePassword()
     }
     ChangePasswordDialog dialog(this);
     while (dialog.exec() == QDialog::Accepted) {
-        const Text newPassword = dialog.newPasswordBox()->gbkText();
+        Text newPassword = dialog.newPasswordBox()->gbkText();
         PasswordChange::Outcome outcome;
         {
             const WaitCursor wait;
-            outcome = PasswordChange::change(RunDirectory::path(), appState().currentAccount,
-                dialog.oldPasswordBox()->gbkText(), newPassword, dialog.confirmationBox()->gbkText());
+            outcome = PasswordChange::change(RunDirectory::path(), account(), dialog.oldPasswordBox()->gbkText(),
+                newPassword, dialog.confirmationBox()->gbkText());
             if (outcome.succeeded()) {
                 // The session goes on under the new password: its key comes from the resealed store.
-                appState().loginPassword = SecureBytes::fromByteArray(newPassword);
-                RecordBook::openPersonalStore(
-                    m_store, RunDirectory::path(), appState().currentAccount, appState().loginPassword);
+                m_session.store.open(RunDirectory::path(), account(), SecureBytes::fromByteArray(newPassword));
             }
         }
+        newPassword.fill('\0');
         showNoticeBox(outcome.heading(), outcome.message, { QStringLiteral("确认") });
         if (outcome.succeeded()) {
             return;

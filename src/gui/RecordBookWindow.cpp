@@ -5,9 +5,7 @@
 #include "book/RecordBook.h"
 #include "book/RecordTableModel.h"
 #include "core/Gbk.h"
-#include "core/RunDirectory.h"
 #include "core/Settings.h"
-#include "exchange/ExchangeFile.h"
 #include "gui/AppState.h"
 #include "gui/FindBar.h"
 #include "gui/RecordTableView.h"
@@ -51,9 +49,10 @@ namespace
     }
 } // namespace
 
-RecordBookWindow::RecordBookWindow(QWidget* parent)
+RecordBookWindow::RecordBookWindow(Session session, QWidget* parent)
     : SkinnedWindow(parent)
     , m_ui(new Ui::RecordBookWindow)
+    , m_session(std::move(session))
     , m_tipBox(new TipBox(this))
 {
     m_ui->setupUi(this);
@@ -154,7 +153,7 @@ void RecordBookWindow::onCreated()
 
 void RecordBookWindow::onDestroying()
 {
-    RecordBook::closePersonalStore(m_store);
+    m_session.store.close();
     Transition::play(this, Transition::Kind::GrowFromCorner, appState().services.frameMs);
 }
 
@@ -164,12 +163,6 @@ void RecordBookWindow::prepareRecordBook()
     m_rowMenu = std::make_unique<RowMenu>();
     m_rowMenu->createMenu([this](int, int) { deleteSelectedRecords(); });
     m_rowMenu->addMenuItem(QStringLiteral("删除"));
-
-    // The signed-in account and its password came with the session that sign-in started.
-    {
-        const WaitCursor wait;
-        RecordBook::openPersonalStore(m_store, RunDirectory::path(), state.currentAccount, state.loginPassword);
-    }
 
     RecordTableView* view = table();
     for (const ColumnSpec& column : kColumns) {
@@ -184,6 +177,11 @@ void RecordBookWindow::prepareRecordBook()
     setupLock();
     if (isHiding()) {
         setEditingButtonsEnabled(false);
+    }
+    // A store sign-in could not open: the book says why, knows no version of it, and asks before a save.
+    if (m_session.opened != StoreError::None) {
+        showNoticeBox(QStringLiteral("告警 :"), QStringLiteral("读取失败：\n") + RecordBook::reason(m_session.opened),
+            confirmButton());
     }
 }
 
@@ -248,66 +246,6 @@ void RecordBookWindow::setPasswordHiding()
         RecordBook::setPasswordHiding(model(), m_hiddenPasswords, hiding);
     }
     setEditingButtonsEnabled(!hiding);
-}
-
-void RecordBookWindow::loadRecordBook()
-{
-    const CommandGuard::Run run = m_loadGuard.start();
-    if (!run) {
-        return;
-    }
-    m_ui->按钮EX1读取->setEnabled(false);
-    QString error;
-    const bool wasEmpty = model().recordRowCount() == 0;
-    bool ok = false;
-    {
-        const WaitCursor wait;
-        ok = RecordBook::loadRecordBook(m_store, model(), m_hiddenPasswords, isHiding(), &error);
-        table()->redrawTable();
-    }
-    if (ok && wasEmpty) {
-        m_changes->setModified(false); // the table holds exactly what the store holds
-    }
-    table()->scrollToRow(table()->rowCount());
-    if (!ok) {
-        showNoticeBox(QStringLiteral("告警 :"), error, confirmButton());
-    }
-}
-
-void RecordBookWindow::saveRecordBook()
-{
-    const CommandGuard::Run run = m_saveGuard.start();
-    if (!run) {
-        return;
-    }
-    const int answer = showNoticeBox(QStringLiteral("提示"),
-        QStringLiteral("保存后会删除覆盖以前所有的内容，保存目前表内内容，是否保存？"),
-        { QStringLiteral("确认保存"), QStringLiteral("取消保存") });
-    if (answer != 1) {
-        return;
-    }
-    QString error;
-    RecordBook::SaveOutcome outcome = RecordBook::SaveOutcome::Failed;
-    {
-        const WaitCursor wait;
-        outcome = RecordBook::saveRecordBook(m_store, model(), false, &error);
-    }
-    if (outcome == RecordBook::SaveOutcome::Changed) {
-        if (showNoticeBox(QStringLiteral("提示"),
-                QStringLiteral("数据文件在读取之后已被另一个程序修改，保存会覆盖那些修改。是否继续保存？"),
-                { QStringLiteral("继续保存"), QStringLiteral("取消保存") })
-            != 1) {
-            return;
-        }
-        const WaitCursor wait;
-        outcome = RecordBook::saveRecordBook(m_store, model(), true, &error);
-    }
-    if (outcome == RecordBook::SaveOutcome::Saved) {
-        m_changes->setModified(false);
-        showNoticeBox(QStringLiteral("提示 :"), QStringLiteral("保存成功"), confirmButton());
-    } else {
-        showNoticeBox(QStringLiteral("告警 :"), error, confirmButton());
-    }
 }
 
 void RecordBookWindow::toggleRowSelection(int row, int)

@@ -4,8 +4,8 @@
 #include "widgets/CommandGuard.h"
 #include "widgets/SkinnedWindow.h"
 
+#include "accounts/Session.h"
 #include "core/Text.h"
-#include "store/StoreFiles.h"
 
 #include <QList>
 #include <QPointer>
@@ -31,13 +31,15 @@ class RecordBookWindow : public SkinnedWindow
 {
     Q_OBJECT
 public:
-    explicit RecordBookWindow(QWidget* parent = nullptr);
+    // Takes over the signed-in session: the account and its opened store, closed with the window.
+    explicit RecordBookWindow(Session session = Session(), QWidget* parent = nullptr);
     ~RecordBookWindow() override;
 
     void onCreated() override;
     void onDestroying() override;
 
     RecordTableView* table() const;
+    const Text& account() const { return m_session.account(); }
     TipBox* tipBox() const { return m_tipBox; }
     bool isHiding() const;
     // Whether the table holds changes that its store does not have; see ChangeTracker.
@@ -79,15 +81,16 @@ protected:
 private:
     RecordTableModel& model() const;
     void setEditingButtonsEnabled(bool enabled);
+    void recoverRecordBook(const QString& loadError);
     void setupLock();
     void unlockBook();
     void dropRecords();
-    bool restoreRecords(const SecureBytes& password, QString* error);
+    bool restoreRecords(SecureBytes password, QString* error);
     void endLock();
 
     std::unique_ptr<Ui::RecordBookWindow> m_ui;
-    // The signed-in user's store for this session: its key is derived once, when the book opens.
-    PersonalStore m_store;
+    // The signed-in user's session: the store's key was derived once, at sign-in.
+    Session m_session;
     TipBox* m_tipBox = nullptr;
     ChangeTracker* m_changes = nullptr;
     SecretClipboard* m_clipboard = nullptr;

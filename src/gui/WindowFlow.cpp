@@ -1,6 +1,5 @@
 #include "gui/WindowFlow.h"
 
-#include "gui/AppState.h"
 #include "gui/LoginWindow.h"
 #include "gui/RecordBookWindow.h"
 #include "gui/RegisterWindow.h"
@@ -12,15 +11,13 @@ WindowFlow& WindowFlow::instance()
     return manager;
 }
 
-SkinnedWindow* WindowFlow::create(WindowKind kind)
+SkinnedWindow* WindowFlow::create(WindowKind kind, Session* session)
 {
     switch (kind) {
     case WindowKind::Login: {
         auto* login = new LoginWindow;
-        connect(login, &LoginWindow::signedIn, this, [this](Session& session) {
-            appState().startSession(std::move(session));
-            openWindow(WindowKind::RecordBook);
-        });
+        connect(login, &LoginWindow::signedIn, this,
+            [this](Session& session) { openWindow(WindowKind::RecordBook, &session); });
         connect(login, &LoginWindow::registrationAsked, this, [this] { openWindow(WindowKind::Register); });
         return login;
     }
@@ -36,7 +33,7 @@ SkinnedWindow* WindowFlow::create(WindowKind kind)
         return registration;
     }
     case WindowKind::RecordBook:
-        return new RecordBookWindow;
+        return new RecordBookWindow(session ? std::move(*session) : Session());
     }
     return nullptr;
 }
@@ -56,7 +53,7 @@ void WindowFlow::bringBackLoginWindow()
     }
 }
 
-SkinnedWindow* WindowFlow::openWindow(WindowKind kind)
+SkinnedWindow* WindowFlow::openWindow(WindowKind kind, Session* session)
 {
     Slot& s = slot(kind);
     if (s.window && !s.destroying) {
@@ -72,7 +69,7 @@ SkinnedWindow* WindowFlow::openWindow(WindowKind kind)
         destroyNow(kind);
     }
 
-    QPointer<SkinnedWindow> window = create(kind);
+    QPointer<SkinnedWindow> window = create(kind, session);
     s.window = window;
     s.closePending = false;
     s.destroying = false;

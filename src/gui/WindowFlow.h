@@ -6,6 +6,7 @@
 #include <array>
 
 class SkinnedWindow;
+struct Session;
 
 enum class WindowKind { Login, Register, RecordBook };
 
@@ -19,8 +20,9 @@ public:
     static WindowFlow& instance();
 
     // Creates and shows the window, running its creation handler before returning; a present
-    // window is only brought to the front, unless a close is pending for it.
-    SkinnedWindow* openWindow(WindowKind kind);
+    // window is only brought to the front, unless a close is pending for it. The book window takes over
+    // the signed-in session.
+    SkinnedWindow* openWindow(WindowKind kind, Session* session = nullptr);
     void closeWindow(WindowKind kind);
 
     SkinnedWindow* window(WindowKind kind) const;
@@ -35,7 +37,7 @@ signals:
 
 private:
     WindowFlow() = default;
-    SkinnedWindow* create(WindowKind kind);
+    SkinnedWindow* create(WindowKind kind, Session* session);
     void bringBackLoginWindow();
     void destroyNow(WindowKind kind);
 

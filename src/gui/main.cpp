@@ -16,15 +16,12 @@ int main(int argc, char** argv)
     // The program ends when its last window is destroyed; a hidden window still counts.
     QApplication::setQuitOnLastWindowClosed(false);
 
-    AppState& state = appState();
-    state.initGlobals();
-    installProductionServices(state.services);
+    installProductionServices(appState().services);
 
     WindowFlow& windows = WindowFlow::instance();
     QObject::connect(&windows, &WindowFlow::lastWindowDestroyed, &app, &QCoreApplication::quit, Qt::QueuedConnection);
     windows.openWindow(WindowKind::Login);
     const int rc = windows.anyWindowPresent() ? app.exec() : 0;
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    state.releaseGlobals();
     return rc;
 }

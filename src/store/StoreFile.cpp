@@ -1,133 +1,128 @@
-#include "store/RecordStore.h"
+#include "store/StoreFile.h"
 
 #include "core/AtomicFile.h"
+#include "core/FileLock.h"
+#include "core/Platform.h"
+#include "core/RegularFile.h"
 
-#include <QDir>
+#include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
-#include <QLockFile>
-
-// The store's file on disk: its lock, reading it whole, replacing it whole, and what failures mean.
 
 namespace
 {
-    constexpr int kLockWaitMs = 1000;
+    // What the core's results mean for a store, in the order of their enums.
+    constexpr StoreError kLockErrors[]
+        = { StoreError::None, StoreError::Busy, StoreError::NotRegularFile, StoreError::WriteFailed };
+    constexpr StoreError kReadErrors[] = { StoreError::None, StoreError::Missing, StoreError::SymbolicLink,
+        StoreError::NotRegularFile, StoreError::Unreadable, StoreError::TooLarge };
+    static_assert(int(FileLock::Result::Refused) == 3 && int(RegularFile::Result::TooLarge) == 5);
+
+    StoreError lockError(FileLock::Result result)
+    {
+        return kLockErrors[int(result)];
+    }
 } // namespace
 
-StoreLock::StoreLock(const QString& storePath)
-    : m_lock(std::make_unique<QLockFile>(storePath + QStringLiteral(".lock")))
+StoreFile::StoreFile(const QString& path, const Text& owner, SecureBytes password, quint32 algorithm)
+    : m_path(path)
+    , m_owner(owner)
+    , m_password(std::move(password))
+    , m_algorithm(algorithm)
 {
-    // Qt takes over a lock whose owner is not running; age alone takes over one without an owner,
-    // since a live owner keeps its lock file locked and such a lock is never removed.
-    m_lock->setStaleLockTime(kStaleMs);
 }
 
-StoreLock::~StoreLock() = default;
-
-StoreError StoreLock::acquire()
+QString StoreFile::versionPath(int version) const
 {
-    if (m_lock->tryLock(kLockWaitMs)) {
-        QFile::setPermissions(m_lock->fileName(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-        return StoreError::None;
-    }
-    return m_lock->error() == QLockFile::LockFailedError ? StoreError::Busy : StoreError::WriteFailed;
+    return version == 0 ? m_path : m_path + QLatin1Char('.') + QString::number(version);
 }
 
-StoreError RecordStore::readFile(const QString& path, QByteArray& bytes)
+void StoreFile::forget()
 {
-    const QFileInfo info(path);
-    if (info.isSymLink()) {
-        return StoreError::SymbolicLink;
-    }
-    if (!info.exists()) {
-        return StoreError::Missing;
-    }
-    QFile in(path);
-    if (!info.isFile() || !in.open(QIODevice::ReadOnly)) {
-        return StoreError::Unreadable;
-    }
-    if (in.size() > StoreFormat::kMaxFileSize) {
-        return StoreError::TooLarge;
-    }
-    bytes = in.readAll();
-    return in.error() == QFileDevice::NoError ? StoreError::None : StoreError::Unreadable;
+    m_password = SecureBytes();
+    m_key = StoreFormat::Key();
+    m_version.reset();
 }
 
-StoreError RecordStore::writeFile(const QString& path, QByteArrayView bytes)
+StoreError StoreFile::read(QByteArray& bytes, int version, qint64 limit) const
 {
-    AtomicFile file(path);
-    if (file.open() && file.write(bytes) && file.commit()) {
-        return StoreError::None;
+    return kReadErrors[int(RegularFile::read(versionPath(version), bytes, StoreFormat::kMaxFileSize, limit))];
+}
+
+StoreError StoreFile::load(QByteArray& file, QByteArrayView& body, int version)
+{
+    FileLock lock(m_path);
+    StoreError error = lockError(lock.lock(kLockWaitMs));
+    // A folder that takes no lock file is read all the same: nothing can write there either.
+    error = error == StoreError::None || error == StoreError::WriteFailed ? read(file, version) : error;
+    QByteArray current;
+    const StoreError currentError = version > 0 ? read(current, 0, StoreFormat::kMaxHeaderSize) : error;
+    lock.unlock();
+    current = StoreFormat::versionOf(version > 0 ? current : file);
+    if (error == StoreError::None && !StoreFormat::keyFits(file, m_key)) {
+        m_key = StoreFormat::Key();
+        error = StoreFormat::keyOf(file, QByteArrayView(m_password.chars(), qsizetype(m_password.size())), m_key);
     }
-    switch (file.error()) {
-    case AtomicFile::Error::SymbolicLink:
-        return StoreError::SymbolicLink;
-    case AtomicFile::Error::FolderNotSynced:
-        return StoreError::NotSynced;
-    default:
+    if (error == StoreError::None) {
+        error = StoreFormat::open(file, m_key, m_owner, body);
+    }
+    if (error == StoreError::None && (currentError == StoreError::None || currentError == StoreError::Missing)) {
+        m_version = currentError == StoreError::Missing ? QByteArray() : current;
+    }
+    return error;
+}
+
+StoreError StoreFile::save(StoreFormat::BodyWriter& body, bool overwrite)
+{
+    // A key of the store's own kind, made before the lock is taken; a key of an older kind is replaced.
+    const QByteArrayView password(m_password.chars(), qsizetype(m_password.size()));
+    if ((!m_key.isValid() || m_key.header.algorithm != m_algorithm)
+        && !StoreFormat::makeKey(password, m_key, m_algorithm)) {
         return StoreError::WriteFailed;
     }
-}
-
-QString RecordStore::normalizedPath(const QString& path)
-{
-    QString p = path;
-    if (QFileInfo(p).suffix().isEmpty()) {
-        p += QStringLiteral(".edb");
+    QByteArray file;
+    if (!body.seal(m_key, m_owner, file)) {
+        return StoreError::TooLarge;
     }
-    return QDir::cleanPath(QDir::current().absoluteFilePath(p));
-}
-
-void RecordStore::setKdfCost(quint64 opsLimit, std::size_t memLimit)
-{
-    StoreFormat::setKdfCost(opsLimit, memLimit);
-}
-
-StoreError RecordStore::inspect(const QByteArray& fileBytes, QByteArrayView password)
-{
-    StoreContents contents;
-    return StoreFormat::decode(fileBytes, password, contents);
-}
-
-QString RecordStore::errorString(StoreError error)
-{
-    switch (error) {
-    case StoreError::None:
-        return {};
-    case StoreError::Missing:
-        return QStringLiteral("数据文件不存在");
-    case StoreError::Unreadable:
-        return QStringLiteral("磁盘或文件夹拒绝读取数据文件");
-    case StoreError::Busy:
-        return QStringLiteral("数据文件正被另一个程序使用");
-    case StoreError::Damaged:
-        return QStringLiteral("数据文件已损坏");
-    case StoreError::WrongPassword:
-        return QStringLiteral("密码无法打开数据文件");
-    case StoreError::AlreadyOpen:
-        return QStringLiteral("数据文件已经打开");
-    case StoreError::UnsupportedVersion:
-        return QStringLiteral("数据文件的格式或密钥参数不受支持");
-    case StoreError::InvalidFields:
-        return QStringLiteral("字段列表无效");
-    case StoreError::WriteFailed:
-        return QStringLiteral("磁盘或文件夹拒绝写入");
-    case StoreError::NotSynced:
-        return QStringLiteral("新内容已写入，但系统未能确认它已存到磁盘");
-    case StoreError::SymbolicLink:
-        return QStringLiteral("数据文件是符号链接，程序不会写入它指向的位置");
-    case StoreError::TooLarge:
-        return QStringLiteral("数据文件将超过 2 GiB 的上限");
-    case StoreError::Changed:
-        return QStringLiteral("数据文件在读取之后已被另一个程序修改");
-    case StoreError::NoCurrentStore:
-        return QStringLiteral("没有打开的数据文件");
-    case StoreError::NoSuchField:
-        return QStringLiteral("数据文件没有这个字段");
-    case StoreError::NoCurrentRecord:
-        return QStringLiteral("没有当前记录");
-    case StoreError::TransactionActive:
-        return QStringLiteral("上一次更改尚未完成");
+    FileLock lock(m_path);
+    if (const StoreError error = lockError(lock.lock(kLockWaitMs)); error != StoreError::None) {
+        return error;
     }
-    return {};
+    QByteArray head;
+    StoreError error = read(head, 0, StoreFormat::kMaxHeaderSize);
+    if (error == StoreError::None && !overwrite && m_version != head) {
+        return StoreError::Changed;
+    }
+    if (error == StoreError::None || error == StoreError::Missing) {
+        AtomicFile out(m_path, kKeptVersions);
+        const bool written = out.open() && out.write(file) && out.commit();
+        error = written                                         ? StoreError::None
+            : out.error() == AtomicFile::Error::FolderNotSynced ? StoreError::NotSynced
+            : out.error() == AtomicFile::Error::SymbolicLink    ? StoreError::SymbolicLink
+                                                                : StoreError::WriteFailed;
+    }
+    if (error == StoreError::None || error == StoreError::NotSynced) {
+        m_version = StoreFormat::versionOf(file);
+    }
+    return error;
+}
+
+StoreError StoreFile::setAside(QString* asideName)
+{
+    FileLock lock(m_path);
+    if (const StoreError error = lockError(lock.lock(kLockWaitMs)); error != StoreError::None) {
+        return error;
+    }
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    QString aside = m_path + QStringLiteral(".unreadable-") + stamp;
+    for (int n = 2; QFileInfo::exists(aside) || QFileInfo(aside).isSymLink(); ++n) {
+        aside = m_path + QStringLiteral(".unreadable-") + stamp + QLatin1Char('-') + QString::number(n);
+    }
+    *asideName = QFileInfo(aside).fileName();
+    if (!Platform::replaceFile(m_path, aside)) {
+        return StoreError::WriteFailed;
+    }
+    Platform::syncFolder(QFileInfo(m_path).absolutePath());
+    m_version = QByteArray(); // known to be missing: the next save makes the store afresh
+    return StoreError::None;
 }

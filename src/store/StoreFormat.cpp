@@ -10,6 +10,7 @@ namespace
 {
     quint64 g_opsLimit = crypto_pwhash_OPSLIMIT_INTERACTIVE;
     std::size_t g_memLimit = crypto_pwhash_MEMLIMIT_INTERACTIVE;
+    constexpr char kMagic[] = "TAVRSTOR";
     constexpr int kKeySize = crypto_aead_xchacha20poly1305_ietf_KEYBYTES;
     static_assert(crypto_pwhash_SALTBYTES == StoreFormat::kSaltSize);
     static_assert(crypto_aead_xchacha20poly1305_ietf_NPUBBYTES == StoreFormat::kNonceSize);
@@ -26,59 +27,49 @@ namespace
         return reinterpret_cast<const unsigned char*>(a.data());
     }
 
-    unsigned char* u8(QByteArray& a)
+    int checksumOffset(const StoreFormat::Header& header)
     {
-        return reinterpret_cast<unsigned char*>(a.data());
+        return header.size() - StoreFormat::kCheckSize;
     }
 
-    void headerChecksum(const unsigned char* file, unsigned char* out)
-    {
-        crypto_generichash(out, StoreFormat::kCheckSize, file, StoreFormat::kHeaderChecksumOffset, nullptr, 0);
-    }
+    constexpr char kKeyPersonal[] = "TavrinelKeyCheck";
+    constexpr char kOwnerPersonal[] = "TavrinelOwnerChk";
 
-    // Proves the key without touching the body, under a personalization of its own.
-    void keyCheck(const unsigned char* file, const unsigned char* key, unsigned char* out)
-    {
-        static const unsigned char personal[crypto_generichash_blake2b_PERSONALBYTES + 1] = "TavrinelKeyCheck";
-        crypto_generichash_blake2b_salt_personal(
-            out, StoreFormat::kCheckSize, file, StoreFormat::kSealedHeaderSize, key, kKeySize, nullptr, personal);
-    }
-
-    bool keyCheckMatches(const unsigned char* file, const unsigned char* key)
+    // Keyed checks under personalizations of their own prove the key, or the owner, without the body:
+    // writes the check to `out`, or, given `expected`, compares it.
+    bool keyedCheck(QByteArrayView in, const unsigned char* key, const char* personal, unsigned char* out,
+        const char* expected = nullptr)
     {
         unsigned char check[StoreFormat::kCheckSize];
-        keyCheck(file, key, check);
-        return sodium_memcmp(check, file + StoreFormat::kKeyCheckOffset, sizeof check) == 0;
+        crypto_generichash_blake2b_salt_personal(out ? out : check, StoreFormat::kCheckSize, u8(in),
+            static_cast<unsigned long long>(in.size()), key, kKeySize, nullptr,
+            reinterpret_cast<const unsigned char*>(personal));
+        return !expected || sodium_memcmp(check, expected, sizeof check) == 0;
     }
 
-    // A store without password is still sealed, so that damage is found the same way.
-    void fixedKey(unsigned char* key)
+    bool keyCheckMatches(QByteArrayView file, const unsigned char* key)
     {
-        static const char label[] = "Tavrinel record store without password";
-        crypto_generichash(key, kKeySize, reinterpret_cast<const unsigned char*>(label), sizeof label - 1, nullptr, 0);
+        return keyedCheck(file.first(StoreFormat::kSealedHeaderSize), key, kKeyPersonal, nullptr, file.data() + 80);
     }
 
     bool derive(QByteArrayView password, StoreFormat::Key& key)
     {
         key.key = SecureBytes(kKeySize);
-        if (!key.header.hasPassword()) {
-            fixedKey(key.key.data());
-            return true;
+        bool ok = false;
+        if (key.header.algorithm == StoreFormat::kKeyedHash) {
+            ok = crypto_generichash(key.key.data(), kKeySize, u8(password),
+                     static_cast<unsigned long long>(password.size()), u8(key.salt), StoreFormat::kSaltSize)
+                == 0;
+        } else {
+            ok = crypto_pwhash(key.key.data(), kKeySize, password.data(),
+                     static_cast<unsigned long long>(password.size()), u8(key.salt), key.header.opsLimit,
+                     static_cast<std::size_t>(key.header.memLimit), crypto_pwhash_ALG_ARGON2ID13)
+                == 0;
         }
-        const bool ok = crypto_pwhash(key.key.data(), kKeySize, password.data(),
-                            static_cast<unsigned long long>(password.size()), u8(key.salt), key.header.opsLimit,
-                            static_cast<std::size_t>(key.header.memLimit), static_cast<int>(key.header.algorithm))
-            == 0;
         if (!ok) {
             key.key = SecureBytes();
         }
         return ok;
-    }
-
-    template <typename T> char* put(char* out, T value)
-    {
-        qToLittleEndian<T>(value, out);
-        return out + sizeof(T);
     }
 
     template <typename T> void append(QByteArray& out, T value)
@@ -87,43 +78,24 @@ namespace
         qToLittleEndian<T>(value, buffer);
         out.append(buffer, sizeof(T));
     }
+
+    // The associated data of the seal: the header's first bytes and, from version 3, the owner's name.
+    QByteArray associatedData(QByteArrayView file, const StoreFormat::Header& header, QByteArrayView owner)
+    {
+        QByteArray data = file.first(StoreFormat::kSealedHeaderSize).toByteArray();
+        if (header.version >= 3) {
+            data.append(owner);
+        }
+        return data;
+    }
 } // namespace
 
-bool StoreFormat::sameName(const Text& a, const Text& b)
+bool StoreFormat::withinCaps(quint64 opsLimit, quint64 memLimit)
 {
-    if (a.size() != b.size()) {
-        return false;
-    }
-    for (qsizetype i = 0; i < a.size(); ++i) {
-        char x = a.at(i);
-        char y = b.at(i);
-        x = (x >= 'A' && x <= 'Z') ? char(x - 'A' + 'a') : x;
-        y = (y >= 'A' && y <= 'Z') ? char(y - 'A' + 'a') : y;
-        if (x != y) {
-            return false;
-        }
-    }
-    return true;
-}
-
-bool StoreFormat::validFields(const QVector<FieldDescription>& fields)
-{
-    if (fields.isEmpty() || fields.size() > kMaxFields) {
-        return false;
-    }
-    for (qsizetype i = 0; i < fields.size(); ++i) {
-        const FieldDescription& f = fields.at(i);
-        if (f.name.isEmpty() || f.name.size() > kMaxNameLength || f.type != 10 || f.maxLength < 1
-            || f.maxLength > kMaxFieldLength) {
-            return false;
-        }
-        for (qsizetype j = 0; j < i; ++j) {
-            if (sameName(fields.at(j).name, f.name)) {
-                return false;
-            }
-        }
-    }
-    return true;
+    const quint64 maxWork
+        = 4 * quint64(crypto_pwhash_OPSLIMIT_INTERACTIVE) * (crypto_pwhash_MEMLIMIT_INTERACTIVE >> 10);
+    return opsLimit >= crypto_pwhash_argon2id_OPSLIMIT_MIN && memLimit >= crypto_pwhash_argon2id_MEMLIMIT_MIN
+        && memLimit <= kMaxMemLimit && opsLimit <= maxWork && opsLimit * (memLimit >> 10) <= maxWork;
 }
 
 void StoreFormat::setKdfCost(quint64 opsLimit, std::size_t memLimit)
@@ -132,19 +104,13 @@ void StoreFormat::setKdfCost(quint64 opsLimit, std::size_t memLimit)
     g_memLimit = memLimit;
 }
 
-bool StoreFormat::makeKey(QByteArrayView password, Key& key)
+bool StoreFormat::makeKey(QByteArrayView password, Key& key, quint32 algorithm)
 {
-    if (!sodiumReady()) {
+    if (!sodiumReady() || password.isEmpty()) {
         return false;
     }
-    key.header = Header();
-    key.header.version = kVersion;
-    if (!password.isEmpty()) {
-        key.header.flags = kFlagPassword;
-        key.header.algorithm = crypto_pwhash_ALG_ARGON2ID13;
-        key.header.opsLimit = g_opsLimit;
-        key.header.memLimit = g_memLimit;
-    }
+    const bool argon = algorithm == kArgon2id;
+    key.header = { kVersion, algorithm, argon ? g_opsLimit : 0, argon ? quint64(g_memLimit) : 0 };
     key.salt = QByteArray(kSaltSize, '\0');
     randombytes_buf(key.salt.data(), kSaltSize);
     return derive(password, key);
@@ -152,41 +118,32 @@ bool StoreFormat::makeKey(QByteArrayView password, Key& key)
 
 StoreError StoreFormat::parseHeader(QByteArrayView file, Header& header)
 {
-    if (!sodiumReady() || file.size() < kVersionOffset + 2 || std::memcmp(file.data(), kMagic, 8) != 0) {
+    if (!sodiumReady() || file.size() < 10 || std::memcmp(file.data(), kMagic, 8) != 0) {
         return StoreError::Damaged;
     }
     const char* raw = file.data();
-    header.version = qFromLittleEndian<quint16>(raw + kVersionOffset);
-    if (header.version != kVersion) {
+    header.version = qFromLittleEndian<quint16>(raw + 8);
+    if (header.version != 2 && header.version != 3) {
         return StoreError::UnsupportedVersion;
     }
-    if (file.size() < kHeaderSize) {
+    if (file.size() < header.size()) {
         return StoreError::Damaged;
     }
-    header.flags = qFromLittleEndian<quint16>(raw + kFlagsOffset);
-    header.algorithm = qFromLittleEndian<quint32>(raw + kAlgorithmOffset);
-    header.opsLimit = qFromLittleEndian<quint64>(raw + kOpsLimitOffset);
-    header.memLimit = qFromLittleEndian<quint64>(raw + kMemLimitOffset);
-    header.bodyLength = qFromLittleEndian<quint64>(raw + kBodyLengthOffset);
+    const quint16 flags = qFromLittleEndian<quint16>(raw + 10);
+    header.algorithm = qFromLittleEndian<quint32>(raw + 12);
+    header.opsLimit = qFromLittleEndian<quint64>(raw + 16);
+    header.memLimit = qFromLittleEndian<quint64>(raw + 24);
+    const quint64 bodyLength = qFromLittleEndian<quint64>(raw + 72);
     unsigned char sum[kCheckSize];
-    headerChecksum(u8(file), sum);
-    if (header.bodyLength != quint64(file.size() - kHeaderSize) || header.bodyLength < quint64(kTagSize)
-        || sodium_memcmp(sum, u8(file) + kHeaderChecksumOffset, kCheckSize) != 0) {
+    crypto_generichash(sum, kCheckSize, u8(file), quint64(checksumOffset(header)), nullptr, 0);
+    if (bodyLength != quint64(file.size() - header.size()) || bodyLength < quint64(kTagSize)
+        || sodium_memcmp(sum, file.data() + checksumOffset(header), kCheckSize) != 0) {
         return StoreError::Damaged;
     }
-    if ((header.flags & ~kFlagPassword) != 0) {
-        return StoreError::UnsupportedVersion;
-    }
-    if (!header.hasPassword()) {
-        return header.algorithm == 0 && header.opsLimit == 0 && header.memLimit == 0 ? StoreError::None
-                                                                                     : StoreError::Damaged;
-    }
-    if (header.algorithm != crypto_pwhash_ALG_ARGON2ID13 || header.opsLimit < crypto_pwhash_argon2id_OPSLIMIT_MIN
-        || header.opsLimit > kMaxOpsLimit || header.memLimit < crypto_pwhash_argon2id_MEMLIMIT_MIN
-        || header.memLimit > kMaxMemLimit) {
-        return StoreError::UnsupportedVersion;
-    }
-    return StoreError::None;
+    const bool argon = header.algorithm == kArgon2id && withinCaps(header.opsLimit, header.memLimit);
+    const bool hash
+        = header.algorithm == kKeyedHash && header.version >= 3 && header.opsLimit == 0 && header.memLimit == 0;
+    return flags == kFlagPassword && (argon || hash) ? StoreError::None : StoreError::UnsupportedVersion;
 }
 
 StoreError StoreFormat::keyOf(QByteArrayView file, QByteArrayView password, Key& key)
@@ -195,18 +152,14 @@ StoreError StoreFormat::keyOf(QByteArrayView file, QByteArrayView password, Key&
     if (const StoreError error = parseHeader(file, header); error != StoreError::None) {
         return error;
     }
-    // A store without password opens only with an empty one, and the other way round.
-    if (header.hasPassword() == password.isEmpty()) {
-        return StoreError::WrongPassword;
-    }
     key.header = header;
     key.salt = file.sliced(kSaltOffset, kSaltSize).toByteArray();
     if (!derive(password, key)) {
         return StoreError::UnsupportedVersion;
     }
-    if (!keyCheckMatches(u8(file), key.key.data())) {
+    if (!keyCheckMatches(file, key.key.data())) {
         key.key = SecureBytes();
-        return header.hasPassword() ? StoreError::WrongPassword : StoreError::Damaged;
+        return StoreError::WrongPassword;
     }
     return StoreError::None;
 }
@@ -214,26 +167,25 @@ StoreError StoreFormat::keyOf(QByteArrayView file, QByteArrayView password, Key&
 bool StoreFormat::keyFits(QByteArrayView file, const Key& key)
 {
     Header header;
-    return key.isValid() && parseHeader(file, header) == StoreError::None && header.flags == key.header.flags
-        && header.algorithm == key.header.algorithm && header.opsLimit == key.header.opsLimit
-        && header.memLimit == key.header.memLimit && file.sliced(kSaltOffset, kSaltSize) == key.salt
-        && keyCheckMatches(u8(file), key.key.data());
+    return key.isValid() && parseHeader(file, header) == StoreError::None && header.algorithm == key.header.algorithm
+        && header.opsLimit == key.header.opsLimit && header.memLimit == key.header.memLimit
+        && file.sliced(kSaltOffset, kSaltSize) == key.salt && keyCheckMatches(file, key.key.data());
 }
 
 QByteArray StoreFormat::versionOf(QByteArrayView file)
 {
-    return file.size() >= kHeaderSize ? file.sliced(kNonceOffset, kNonceSize).toByteArray() : QByteArray();
+    return file.first(std::min<qsizetype>(file.size(), kMaxHeaderSize)).toByteArray();
 }
 
 StoreFormat::BodyWriter::BodyWriter(const QVector<FieldDescription>& fields, quint32 recordCount, qsizetype valueBytes)
     : m_fieldCount(int(fields.size()))
 {
-    qsizetype size = kHeaderSize + 2 + 4 + qsizetype(recordCount) * (1 + 2 * fields.size()) + valueBytes + kTagSize;
+    qsizetype size = kMaxHeaderSize + 2 + 4 + qsizetype(recordCount) * (1 + 2 * fields.size()) + valueBytes + kTagSize;
     for (const FieldDescription& f : fields) {
         size += 1 + f.name.size() + 2 + 2;
     }
     m_file.reserve(std::min(size, kMaxFileSize + 1));
-    m_file.resize(kHeaderSize);
+    m_file.resize(kMaxHeaderSize);
     append<quint16>(m_file, quint16(fields.size()));
     for (const FieldDescription& f : fields) {
         append<quint8>(m_file, quint8(f.name.size()));
@@ -244,122 +196,115 @@ StoreFormat::BodyWriter::BodyWriter(const QVector<FieldDescription>& fields, qui
     append<quint32>(m_file, recordCount);
 }
 
-void StoreFormat::BodyWriter::appendRecord(const QByteArrayView* values, bool deleted)
+void StoreFormat::BodyWriter::appendRecord(const QByteArrayView* values)
 {
     if (m_file.size() > kMaxFileSize) {
         return; // seal() refuses it
     }
-    m_file.append(char(deleted ? 1 : 0));
+    m_file.append(char(0));
     for (int f = 0; f < m_fieldCount; ++f) {
         append<quint16>(m_file, quint16(values[f].size()));
         m_file.append(values[f]);
     }
 }
 
-bool StoreFormat::BodyWriter::seal(const Key& key, QByteArray& file)
+bool StoreFormat::BodyWriter::seal(const Key& key, QByteArrayView owner, QByteArray& file)
 {
-    const qsizetype bodySize = m_file.size() - kHeaderSize;
+    const qsizetype bodySize = m_file.size() - kMaxHeaderSize;
     if (!key.isValid() || m_file.size() + kTagSize > kMaxFileSize) {
         return false;
     }
     m_file.resize(m_file.size() + kTagSize);
     char* raw = m_file.data();
-    std::memset(raw, 0, kHeaderSize);
+    std::memset(raw, 0, kMaxHeaderSize);
     std::memcpy(raw, kMagic, 8);
-    put<quint16>(raw + kVersionOffset, kVersion);
-    put<quint16>(raw + kFlagsOffset, key.header.flags);
-    put<quint32>(raw + kAlgorithmOffset, key.header.algorithm);
-    put<quint64>(raw + kOpsLimitOffset, key.header.opsLimit);
-    put<quint64>(raw + kMemLimitOffset, key.header.memLimit);
+    qToLittleEndian<quint16>(kVersion, raw + 8);
+    qToLittleEndian<quint16>(kFlagPassword, raw + 10);
+    qToLittleEndian<quint32>(key.header.algorithm, raw + 12);
+    qToLittleEndian<quint64>(key.header.opsLimit, raw + 16);
+    qToLittleEndian<quint64>(key.header.memLimit, raw + 24);
     std::memcpy(raw + kSaltOffset, key.salt.constData(), kSaltSize);
     randombytes_buf(raw + kNonceOffset, kNonceSize);
-    put<quint64>(raw + kBodyLengthOffset, quint64(bodySize + kTagSize));
-    unsigned char* const bytes = u8(m_file);
-    keyCheck(bytes, key.key.data(), bytes + kKeyCheckOffset);
-    headerChecksum(bytes, bytes + kHeaderChecksumOffset);
-    unsigned char* const body = bytes + kHeaderSize;
-    crypto_aead_xchacha20poly1305_ietf_encrypt(body, nullptr, body, static_cast<unsigned long long>(bodySize), bytes,
-        kSealedHeaderSize, nullptr, bytes + kNonceOffset, key.key.data());
+    qToLittleEndian<quint64>(quint64(bodySize + kTagSize), raw + 72);
+    auto* const bytes = reinterpret_cast<unsigned char*>(raw);
+    keyedCheck(QByteArrayView(raw, kSealedHeaderSize), key.key.data(), kKeyPersonal, bytes + 80);
+    keyedCheck(owner, key.key.data(), kOwnerPersonal, bytes + 96);
+    crypto_generichash(bytes + kMaxHeaderSize - kCheckSize, kCheckSize, bytes, kMaxHeaderSize - kCheckSize, nullptr, 0);
+    const QByteArray ad = associatedData(m_file, Header { kVersion }, owner);
+    unsigned char* const body = bytes + kMaxHeaderSize;
+    crypto_aead_xchacha20poly1305_ietf_encrypt(body, nullptr, body, static_cast<unsigned long long>(bodySize), u8(ad),
+        static_cast<unsigned long long>(ad.size()), nullptr, bytes + kNonceOffset, key.key.data());
     file = std::move(m_file);
     return true;
 }
 
-StoreError StoreFormat::open(QByteArray& file, const Key& key, QByteArrayView& body)
+StoreError StoreFormat::open(QByteArray& file, const Key& key, QByteArrayView owner, QByteArrayView& body)
 {
-    if (!keyFits(file, key)) {
+    Header header;
+    if (!keyFits(file, key) || parseHeader(file, header) != StoreError::None) {
         return StoreError::WrongPassword;
     }
-    unsigned char* const bytes = u8(file);
-    unsigned char* const sealed = bytes + kHeaderSize;
-    const auto sealedLength = static_cast<unsigned long long>(file.size() - kHeaderSize);
+    if (header.version >= 3 && !keyedCheck(owner, key.key.data(), kOwnerPersonal, nullptr, file.constData() + 96)) {
+        return StoreError::WrongAccount;
+    }
+    const QByteArray ad = associatedData(file, header, owner);
+    auto* const sealed = reinterpret_cast<unsigned char*>(file.data()) + header.size();
+    const auto sealedLength = static_cast<unsigned long long>(file.size() - header.size());
     unsigned long long length = 0;
     // The tag is checked before a byte is decrypted: a refused file yields no clear byte.
-    if (crypto_aead_xchacha20poly1305_ietf_decrypt(sealed, &length, nullptr, sealed, sealedLength, bytes,
-            kSealedHeaderSize, bytes + kNonceOffset, key.key.data())
+    if (crypto_aead_xchacha20poly1305_ietf_decrypt(sealed, &length, nullptr, sealed, sealedLength, u8(ad),
+            static_cast<unsigned long long>(ad.size()), u8(file) + kNonceOffset, key.key.data())
         != 0) {
         return StoreError::Damaged;
     }
-    body = QByteArrayView(file).sliced(kHeaderSize, qsizetype(length));
+    body = QByteArrayView(file).sliced(header.size(), qsizetype(length));
     return StoreError::None;
 }
 
-bool StoreFormat::BodyReader::begin(QByteArrayView body)
+bool StoreFormat::readBody(QByteArrayView body, int fieldCount, const std::function<void(int count)>& begin,
+    const std::function<void(const QByteArrayView* values)>& visit)
 {
-    m_body = body;
-    m_pos = 0;
-    m_fields.clear();
-    const auto take = [this](qsizetype n) {
-        const bool ok = m_body.size() - m_pos >= n;
-        m_pos += ok ? n : 0;
-        return ok ? m_body.data() + m_pos - n : nullptr;
-    };
-    const char* p = take(2);
-    if (!p) {
+    const char* p = body.data();
+    const char* const end = p + body.size();
+    const auto take = [&p, end](qsizetype n) { return end - p >= n ? (p += n) - n : nullptr; };
+    const char* at = take(2);
+    if (!at || qFromLittleEndian<quint16>(at) != fieldCount) {
         return false;
     }
-    const quint16 count = qFromLittleEndian<quint16>(p);
-    for (int i = 0; i < count; ++i) {
-        FieldDescription f;
+    QVector<FieldDescription> fields(fieldCount);
+    for (FieldDescription& f : fields) {
         const char* length = take(1);
         const char* name = length ? take(quint8(*length)) : nullptr;
         const char* rest = name ? take(4) : nullptr;
         if (!rest) {
             return false;
         }
-        f.name = QByteArray(name, quint8(*length));
-        f.type = qFromLittleEndian<quint16>(rest);
-        f.maxLength = qFromLittleEndian<quint16>(rest + 2);
-        m_fields.append(f);
+        f = { QByteArray(name, quint8(*length)), qFromLittleEndian<quint16>(rest),
+            qFromLittleEndian<quint16>(rest + 2) };
     }
-    p = take(4);
-    if (!p || !validFields(m_fields)) {
-        return false;
-    }
-    m_recordCount = qFromLittleEndian<quint32>(p);
+    at = take(4);
     // Every record takes at least a mark and a length per field: refuse counts the bytes cannot hold.
-    return qsizetype(m_recordCount) <= (m_body.size() - m_pos) / (1 + 2 * m_fields.size());
-}
-
-bool StoreFormat::BodyReader::next(QByteArrayView* values, bool& deleted)
-{
-    const char* const end = m_body.data() + m_body.size();
-    const char* p = m_body.data() + m_pos;
-    if (p == end || quint8(*p) > 1) {
+    const quint32 count = at ? qFromLittleEndian<quint32>(at) : 0;
+    if (!at || qsizetype(count) > (end - p) / (1 + 2 * fieldCount)) {
         return false;
     }
-    deleted = *p++ != 0;
-    for (const FieldDescription& f : m_fields) {
-        if (end - p < 2) {
+    begin(int(count));
+    QVector<QByteArrayView> values(fieldCount);
+    for (quint32 r = 0; r < count; ++r) {
+        const char* mark = take(1);
+        if (!mark || quint8(*mark) > 1) { // the mark of a deleted record, which no save writes any more
             return false;
         }
-        const quint16 length = qFromLittleEndian<quint16>(p);
-        p += 2;
-        if (length > f.maxLength || end - p < length) {
-            return false;
+        for (int i = 0; i < fieldCount; ++i) {
+            const char* length = take(2);
+            const quint16 size = length ? qFromLittleEndian<quint16>(length) : 0;
+            const char* value = length && size <= fields.at(i).maxLength ? take(size) : nullptr;
+            if (!value) {
+                return false;
+            }
+            values[i] = QByteArrayView(value, size);
         }
-        *values++ = QByteArrayView(p, length);
-        p += length;
+        visit(values.constData());
     }
-    m_pos = p - m_body.data();
-    return true;
+    return p == end;
 }

@@ -1,8 +1,7 @@
 #pragma once
 
+#include "core/SecureBytes.h"
 #include "core/Text.h"
-#include "store/FieldDescription.h"
-#include "store/SecureBytes.h"
 #include "store/StoreError.h"
 
 #include <QByteArray>
@@ -10,95 +9,84 @@
 #include <QVector>
 
 #include <cstddef>
-
-struct StoreRecord {
-    QVector<Text> values; // one per field
-    bool deleted = false;
-};
-
-struct StoreContents {
-    QVector<FieldDescription> fields;
-    QVector<StoreRecord> records;
-};
+#include <functional>
 
 // The bytes of a store file. All integers are little endian.
 //
 //   0  magic "TAVRSTOR"          48  nonce (24 bytes)
-//   8  u16 format version (2)    72  u64 length of the sealed body
-//  10  u16 flags (1 = password)  80  key check: BLAKE2b-128 of bytes 0..79, keyed with the store key (*)
-//  12  u32 KDF algorithm         96  BLAKE2b-128 of bytes 0..95
-//  16  u64 KDF opslimit         112  sealed body: XChaCha20-Poly1305, bytes 0..79 as associated data
-//  24  u64 KDF memlimit
-//  32  salt (16 bytes)          (*) personalization "TavrinelKeyCheck"
+//   8  u16 format version (3)    72  u64 length of the sealed body
+//  10  u16 flags (1 = password)  80  key check: BLAKE2b-128 of bytes 0..79, keyed with the store key
+//  12  u32 KDF algorithm         96  owner check: BLAKE2b-128 of the owner's name, keyed with the store key
+//  16  u64 KDF opslimit         112  BLAKE2b-128 of bytes 0..111
+//  24  u64 KDF memlimit         128  sealed body: XChaCha20-Poly1305; associated data bytes 0..79 and the
+//  32  salt (16 bytes)               owner's name (an account, or empty for the account directory)
 //
+// Version 2, written before stores had owners, has no owner check: its checksum is at 96, its body at 112
+// and only bytes 0..79 are associated data. It is still read, and written as version 3 by the next save.
 // Body: u16 field count, per field (u8 name length, name, u16 type, u16 maximum length), u32 record
 // count, per record (u8 deleted mark, per field u16 length and bytes).
-// The two checks only tell a damaged file from a wrong password; the seal is what protects it.
-// A store without password has KDF fields of zero and is sealed under a fixed key.
+// The checks only tell a damaged file, a wrong password and another owner apart; the seal protects it.
+
+// One field of a store. Type 10 is text, the only type in use.
+struct FieldDescription {
+    Text name;
+    int type = 0;
+    int maxLength = 20;
+};
+
 namespace StoreFormat
 {
-    constexpr char kMagic[] = "TAVRSTOR";
-    constexpr quint16 kVersion = 2;
+    constexpr quint16 kVersion = 3;
     constexpr quint16 kFlagPassword = 1;
-    constexpr int kVersionOffset = 8;
-    constexpr int kFlagsOffset = 10;
-    constexpr int kAlgorithmOffset = 12;
-    constexpr int kOpsLimitOffset = 16;
-    constexpr int kMemLimitOffset = 24;
+    // KDF algorithms: libsodium's Argon2id, or one keyed hash for a password that is no secret (the
+    // directory's published default), which then costs no derivation.
+    constexpr quint32 kArgon2id = 2;
+    constexpr quint32 kKeyedHash = 0x100;
     constexpr int kSaltOffset = 32;
     constexpr int kNonceOffset = 48;
-    constexpr int kBodyLengthOffset = 72;
-    constexpr int kSealedHeaderSize = 80; // the body's associated data
-    constexpr int kKeyCheckOffset = 80;
-    constexpr int kHeaderChecksumOffset = 96;
+    constexpr int kSealedHeaderSize = 80;
     constexpr int kCheckSize = 16;
-    constexpr int kHeaderSize = 112;
     constexpr int kSaltSize = 16;
     constexpr int kNonceSize = 24;
     constexpr int kTagSize = 16;
-    // Costs read from a file beyond 4 times production work or 256 MiB are refused before any derivation.
-    constexpr quint64 kMaxOpsLimit = 8;
+    constexpr int kMaxHeaderSize = 128;
+    // Costs read from a file are capped before any derivation: memory at 4 times production, and the
+    // work (passes times memory) at 4 times production's.
     constexpr quint64 kMaxMemLimit = quint64(256) << 20;
+    bool withinCaps(quint64 opsLimit, quint64 memLimit);
     // The largest file a store is read from, and so the largest one it writes.
     constexpr qsizetype kMaxFileSize = (qsizetype(1) << 31) - 1;
     constexpr int kMaxNameLength = 16;
     constexpr int kMaxFieldLength = 1024;
-    constexpr int kMaxFields = 0xffff;
 
     struct Header {
         quint16 version = 0;
-        quint16 flags = 0;
         quint32 algorithm = 0;
         quint64 opsLimit = 0;
         quint64 memLimit = 0;
-        quint64 bodyLength = 0;
-        bool hasPassword() const { return flags & kFlagPassword; }
+        int size() const { return version == 2 ? 112 : 128; }
     };
 
     // A store's key and what it was derived from: a save under it keeps salt and cost.
     struct Key {
-        Header header; // flags, algorithm and cost
+        Header header;
         QByteArray salt;
         SecureBytes key;
         bool isValid() const { return key.size() > 0; }
     };
 
-    // Names of fields match ignoring ASCII letter case only: GBK bytes are never folded.
-    bool sameName(const Text& a, const Text& b);
-    // Fields as stored: at least one, names 1..16 bytes and distinct, type 10, maxLength 1..1024.
-    bool validFields(const QVector<FieldDescription>& fields);
-    // Cost of keys made from now on; production keeps libsodium's interactive cost.
+    // Argon2id cost of keys made from now on; production keeps libsodium's interactive cost.
     void setKdfCost(quint64 opsLimit, std::size_t memLimit);
 
-    // A fresh salt at the current cost, and its key (a fixed key for an empty password).
-    bool makeKey(QByteArrayView password, Key& key);
+    // A fresh salt and its key: Argon2id at the current cost, or the keyed hash.
+    bool makeKey(QByteArrayView password, Key& key, quint32 algorithm = kArgon2id);
     // The clear header's checks: magic, version, length, checksum, flags and capped costs.
     StoreError parseHeader(QByteArrayView file, Header& header);
     // The file's own key: header checks first, then one derivation, then the key check.
     StoreError keyOf(QByteArrayView file, QByteArrayView password, Key& key);
     // Whether a key made for this file's salt and cost opens it; no derivation.
     bool keyFits(QByteArrayView file, const Key& key);
-    // The file's version: its nonce, fresh at every write.
+    // What tells one write of a file from another: its leading bytes, which hold the fresh nonce.
     QByteArray versionOf(QByteArrayView file);
 
     // A file laid out for sealing: header room, then the body as appended, then room for the tag.
@@ -106,41 +94,20 @@ namespace StoreFormat
     {
     public:
         BodyWriter(const QVector<FieldDescription>& fields, quint32 recordCount, qsizetype valueBytes);
-        void appendRecord(const QByteArrayView* values, bool deleted = false); // one value per field
-        // Seals the body in place under the key with a fresh nonce; false past kMaxFileSize.
-        bool seal(const Key& key, QByteArray& file);
+        void appendRecord(const QByteArrayView* values); // one value per field
+        // Seals the body in place for its owner under the key with a fresh nonce; false past kMaxFileSize.
+        bool seal(const Key& key, QByteArrayView owner, QByteArray& file);
 
     private:
         QByteArray m_file;
         int m_fieldCount = 0;
     };
-    // Opens the file in place with its key: on success `body` views the clear body inside `file`.
-    StoreError open(QByteArray& file, const Key& key, QByteArrayView& body);
+    // Opens the file in place with its key: WrongAccount for another owner's, else on success `body`
+    // views the clear body inside `file`.
+    StoreError open(QByteArray& file, const Key& key, QByteArrayView owner, QByteArrayView& body);
 
-    // Reads a clear body: the field list, then the records in order.
-    class BodyReader
-    {
-    public:
-        bool begin(QByteArrayView body);
-        const QVector<FieldDescription>& fields() const { return m_fields; }
-        quint32 recordCount() const { return m_recordCount; }
-        // The next record's values (fieldCount of them, valid while the body is); false at a fault.
-        bool next(QByteArrayView* values, bool& deleted);
-        bool atEnd() const { return m_pos == m_body.size(); }
-
-    private:
-        QByteArrayView m_body;
-        qsizetype m_pos = 0;
-        QVector<FieldDescription> m_fields;
-        quint32 m_recordCount = 0;
-    };
-
-    // The clear body as StoreContents; false at any fault.
-    bool decodeBody(QByteArrayView body, StoreContents& contents);
-
-    // Whole-file conveniences over the above, for stores held as StoreContents.
-    bool encode(const StoreContents& contents, const Key& key, QByteArray& file);
-    bool encode(const StoreContents& contents, QByteArrayView password, QByteArray& file);
-    StoreError decode(const QByteArray& file, QByteArrayView password, StoreContents& contents);
-    StoreError decode(const QByteArray& file, const Key& key, StoreContents& contents);
+    // Reads a clear body of `fieldCount` fields: `begin` hears the record count, then `visit` gets each
+    // record's values in turn, valid while the body is. False at any fault, where it stops.
+    bool readBody(QByteArrayView body, int fieldCount, const std::function<void(int count)>& begin,
+        const std::function<void(const QByteArrayView* values)>& visit);
 } // namespace StoreFormat

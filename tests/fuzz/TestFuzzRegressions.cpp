@@ -3,7 +3,6 @@
 #include "core/Gbk.h"
 #include "core/ProfileFile.h"
 #include "exchange/ExchangeFormat.h"
-#include "store/RecordStore.h"
 #include "store/StoreFormat.h"
 
 #include "support/Bytes.h"
@@ -86,14 +85,14 @@ private slots:
     void seedsReachTheirParsers()
     {
         QVERIFY(countSeeds("fuzz_store_file", [](const QByteArray& bytes) {
-            return RecordStore::inspect(bytes, QByteArray()) == StoreError::None;
-        }) > 0);
+            int records = 0;
+            return FuzzChecks::openStore(bytes, FuzzChecks::storePassword, &records) == StoreError::None && records > 0;
+        }) >= 3); // version 2, version 3 under Argon2id and under the keyed hash
         QVERIFY(countSeeds("fuzz_store_file", [](const QByteArray& bytes) {
-            return RecordStore::inspect(bytes, FuzzChecks::storePassword) == StoreError::None;
-        }) > 0);
-        QVERIFY(countSeeds("fuzz_store_file", [](const QByteArray& bytes) {
-            StoreContents contents;
-            return StoreFormat::decodeBody(bytes, contents) && !contents.records.isEmpty();
+            int records = 0;
+            return StoreFormat::readBody(
+                       bytes, FuzzChecks::storeFields, [](int) {}, [&records](const QByteArrayView*) { ++records; })
+                && records > 0;
         }) > 0);
         QVERIFY(countSeeds("fuzz_exchange_split", [](const QByteArray& bytes) {
             return ExchangeFormat::wholeRows(ExchangeFormat::split(bytes).size()) >= 2;

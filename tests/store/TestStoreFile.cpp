@@ -1,21 +1,21 @@
-#include "store/RecordStore.h"
+#include "core/FileLock.h"
+#include "store/StoreFile.h"
 #include "store/StoreFormat.h"
 
 #include "support/FaultyDisk.h"
 #include "support/StoreFixtures.h"
 
-#include <QDateTime>
 #include <QDir>
 #include <QFile>
-#include <QLockFile>
-#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QtEndian>
 
 #include <sodium.h>
 
+#include <csignal>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 Q_DECLARE_METATYPE(StoreError)
@@ -32,15 +32,16 @@ namespace
 
     QStringList entries(const QString& dir)
     {
-        return QDir(dir).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
+        return QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     }
 
     enum class Damage {
         None,
         FlipBodyByte,
         FlipSaltByte,
-        FlipCheckByte,
+        FlipKeyCheckByte,
         ForgedKeyCheck,
+        ForgedOwnerCheck,
         FlipMagic,
         CutTail,
         CutIntoHeader,
@@ -49,32 +50,37 @@ namespace
         NextVersion,
         HugeOpsLimit,
         HugeMemLimit,
+        CapsTimesFour,
         ZeroOpsLimit,
         UnknownFlag,
-        ClearPasswordFlag,
         ForgedBody,
     };
 
     QByteArray damage(QByteArray file, Damage kind)
     {
+        char* p = file.data();
         switch (kind) {
         case Damage::None:
             break;
         case Damage::FlipBodyByte:
-            file[file.size() - 20] = char(file.at(file.size() - 20) ^ 0x01);
+            p[file.size() - 20] ^= 0x01;
             break;
         case Damage::FlipSaltByte:
-            file[StoreFormat::kSaltOffset + 3] = char(file.at(StoreFormat::kSaltOffset + 3) ^ 0x80);
+            p[StoreFormat::kSaltOffset + 3] ^= char(0x80);
             break;
-        case Damage::FlipCheckByte:
-            file[StoreFormat::kKeyCheckOffset + 3] = char(file.at(StoreFormat::kKeyCheckOffset + 3) ^ 0x01);
+        case Damage::FlipKeyCheckByte:
+            p[83] ^= 0x01;
             break;
         case Damage::ForgedKeyCheck:
-            file[StoreFormat::kKeyCheckOffset + 3] = char(file.at(StoreFormat::kKeyCheckOffset + 3) ^ 0x01);
+            p[83] ^= 0x01;
+            reseal(file);
+            break;
+        case Damage::ForgedOwnerCheck:
+            p[99] ^= 0x01;
             reseal(file);
             break;
         case Damage::FlipMagic:
-            file[0] = 'X';
+            p[0] = 'X';
             break;
         case Damage::CutTail:
             file.chop(10);
@@ -89,67 +95,56 @@ namespace
             file.append('\0');
             break;
         case Damage::NextVersion:
-            qToLittleEndian<quint16>(StoreFormat::kVersion + 1, file.data() + StoreFormat::kVersionOffset);
+            qToLittleEndian<quint16>(StoreFormat::kVersion + 1, p + 8);
             break;
         case Damage::HugeOpsLimit:
-            qToLittleEndian<quint64>(Q_UINT64_C(1) << 40, file.data() + StoreFormat::kOpsLimitOffset);
+            qToLittleEndian<quint64>(Q_UINT64_C(1) << 40, p + 16);
             reseal(file);
             break;
         case Damage::HugeMemLimit:
-            qToLittleEndian<quint64>(Q_UINT64_C(1) << 40, file.data() + StoreFormat::kMemLimitOffset);
+            qToLittleEndian<quint64>(Q_UINT64_C(1) << 40, p + 24);
+            reseal(file);
+            break;
+        case Damage::CapsTimesFour: // 8 passes over 256 MiB: each cap alone, but 16 times production's work
+            qToLittleEndian<quint64>(8, p + 16);
+            qToLittleEndian<quint64>(quint64(256) << 20, p + 24);
             reseal(file);
             break;
         case Damage::ZeroOpsLimit:
-            qToLittleEndian<quint64>(0, file.data() + StoreFormat::kOpsLimitOffset);
+            qToLittleEndian<quint64>(0, p + 16);
             reseal(file);
             break;
         case Damage::UnknownFlag:
-            qToLittleEndian<quint16>(3, file.data() + StoreFormat::kFlagsOffset);
-            reseal(file);
-            break;
-        case Damage::ClearPasswordFlag:
-            qToLittleEndian<quint16>(0, file.data() + StoreFormat::kFlagsOffset);
+            qToLittleEndian<quint16>(3, p + 10);
             reseal(file);
             break;
         case Damage::ForgedBody:
-            file[file.size() - 1] = char(file.at(file.size() - 1) ^ 0x01);
+            p[file.size() - 1] ^= 0x01;
             reseal(file);
             break;
         }
         return file;
     }
 
-    // A folder "store" for a store file, on a small disk of its own when asked for.
-    struct StoreFolder {
-        QTemporaryDir base;
-        QString dir = base.filePath("store");
-        std::unique_ptr<SmallDisk> disk;
-
-        // False when the small disk cannot be made here.
-        bool make(bool small)
-        {
-            if (!QDir(base.path()).mkdir("store")) {
-                return false;
-            }
-            if (small) {
-                disk = std::make_unique<SmallDisk>(dir);
-                return disk->ok();
-            }
-            return true;
-        }
-        // Fills the disk up to the last byte, with a file named "filler".
-        bool fill() const
-        {
-            QFile filler(dir + "/filler");
-            if (!filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
-                return false;
-            }
-            const QByteArray block(4096, 'f');
-            while (filler.write(block) == block.size()) { }
-            while (filler.write("f", 1) == 1) { }
-            return true;
-        }
+    // Kills a test that hangs (a FIFO opened for reading blocks for good) instead of waiting for CTest.
+    struct HangGuard {
+        HangGuard() { ::alarm(60); }
+        ~HangGuard() { ::alarm(0); }
     };
+
+    // Holds the store's lock in another process for `ms` milliseconds, as a live copy would.
+    pid_t holdLockElsewhere(const QString& store, int ms)
+    {
+        const pid_t child = ::fork();
+        if (child == 0) {
+            FileLock lock(store);
+            const bool locked = lock.lock(0) == FileLock::Result::Locked;
+            ::usleep(useconds_t(ms) * 1000);
+            ::_exit(locked ? 0 : 1);
+        }
+        QTest::qWait(200); // the child has taken it
+        return child;
+    }
 } // namespace
 
 Q_DECLARE_METATYPE(Damage)
@@ -158,375 +153,382 @@ class TestStoreFile : public QObject
 {
     Q_OBJECT
 
-    QTemporaryDir m_dir;
-
-    void makeStore(const QString& file, const QList<Text>& values, const QByteArray& password = {})
-    {
-        RecordStore store;
-        StoreFixtures::makeStore(store, file, values, password);
-    }
-
 private slots:
     void initTestCase()
     {
-        QVERIFY(m_dir.isValid());
         QVERIFY(sodium_init() >= 0);
-        RecordStore::setKdfCost(crypto_pwhash_OPSLIMIT_MIN, crypto_pwhash_MEMLIMIT_MIN);
+        StoreFormat::setKdfCost(crypto_pwhash_OPSLIMIT_MIN, crypto_pwhash_MEMLIMIT_MIN);
     }
 
     void hostileFile_data()
     {
-        QTest::addColumn<QByteArray>("password");
         QTest::addColumn<QByteArray>("given");
+        QTest::addColumn<QByteArray>("owner");
         QTest::addColumn<Damage>("kind");
         QTest::addColumn<StoreError>("error");
         const QByteArray pw("secret");
-        const QByteArray none;
-        QTest::newRow("wrong password") << pw << QByteArray("Secret") << Damage::None << StoreError::WrongPassword;
-        QTest::newRow("flipped body byte") << pw << pw << Damage::FlipBodyByte << StoreError::Damaged;
-        QTest::newRow("flipped salt byte") << pw << pw << Damage::FlipSaltByte << StoreError::Damaged;
-        QTest::newRow("flipped key check") << pw << pw << Damage::FlipCheckByte << StoreError::Damaged;
-        QTest::newRow("flipped magic") << pw << pw << Damage::FlipMagic << StoreError::Damaged;
-        QTest::newRow("cut at the end") << pw << pw << Damage::CutTail << StoreError::Damaged;
-        QTest::newRow("cut inside the header") << pw << pw << Damage::CutIntoHeader << StoreError::Damaged;
-        QTest::newRow("empty file") << pw << pw << Damage::Empty << StoreError::Damaged;
-        QTest::newRow("byte appended") << pw << pw << Damage::AppendByte << StoreError::Damaged;
-        QTest::newRow("next version") << pw << pw << Damage::NextVersion << StoreError::UnsupportedVersion;
-        QTest::newRow("huge opslimit") << pw << pw << Damage::HugeOpsLimit << StoreError::UnsupportedVersion;
-        QTest::newRow("huge memlimit") << pw << pw << Damage::HugeMemLimit << StoreError::UnsupportedVersion;
-        QTest::newRow("opslimit below minimum") << pw << pw << Damage::ZeroOpsLimit << StoreError::UnsupportedVersion;
-        QTest::newRow("unknown flag") << pw << pw << Damage::UnknownFlag << StoreError::UnsupportedVersion;
-        // Without its flag the header's KDF fields no longer fit a store without password.
-        QTest::newRow("password flag cleared") << pw << none << Damage::ClearPasswordFlag << StoreError::Damaged;
+        const QByteArray me("alice");
+        QTest::newRow("intact") << pw << me << Damage::None << StoreError::None;
+        QTest::newRow("wrong password") << QByteArray("Secret") << me << Damage::None << StoreError::WrongPassword;
+        QTest::newRow("another account's") << pw << QByteArray("bob") << Damage::None << StoreError::WrongAccount;
+        QTest::newRow("account as a prefix") << pw << QByteArray("alic") << Damage::None << StoreError::WrongAccount;
+        QTest::newRow("flipped body byte") << pw << me << Damage::FlipBodyByte << StoreError::Damaged;
+        QTest::newRow("flipped salt byte") << pw << me << Damage::FlipSaltByte << StoreError::Damaged;
+        QTest::newRow("flipped key check") << pw << me << Damage::FlipKeyCheckByte << StoreError::Damaged;
+        QTest::newRow("flipped magic") << pw << me << Damage::FlipMagic << StoreError::Damaged;
+        QTest::newRow("cut at the end") << pw << me << Damage::CutTail << StoreError::Damaged;
+        QTest::newRow("cut inside the header") << pw << me << Damage::CutIntoHeader << StoreError::Damaged;
+        QTest::newRow("empty file") << pw << me << Damage::Empty << StoreError::Damaged;
+        QTest::newRow("byte appended") << pw << me << Damage::AppendByte << StoreError::Damaged;
+        QTest::newRow("next version") << pw << me << Damage::NextVersion << StoreError::UnsupportedVersion;
+        QTest::newRow("huge opslimit") << pw << me << Damage::HugeOpsLimit << StoreError::UnsupportedVersion;
+        QTest::newRow("huge memlimit") << pw << me << Damage::HugeMemLimit << StoreError::UnsupportedVersion;
+        QTest::newRow("both caps at once") << pw << me << Damage::CapsTimesFour << StoreError::UnsupportedVersion;
+        QTest::newRow("opslimit below minimum") << pw << me << Damage::ZeroOpsLimit << StoreError::UnsupportedVersion;
+        QTest::newRow("unknown flag") << pw << me << Damage::UnknownFlag << StoreError::UnsupportedVersion;
         // A key check that fits its header but not the key is what a wrong password looks like.
-        QTest::newRow("forged key check") << pw << pw << Damage::ForgedKeyCheck << StoreError::WrongPassword;
+        QTest::newRow("forged key check") << pw << me << Damage::ForgedKeyCheck << StoreError::WrongPassword;
+        QTest::newRow("forged owner check") << pw << me << Damage::ForgedOwnerCheck << StoreError::WrongAccount;
         // The key check proves the key: a body the seal refuses is damaged.
-        QTest::newRow("forged body") << pw << pw << Damage::ForgedBody << StoreError::Damaged;
-        QTest::newRow("forged body, no password") << none << none << Damage::ForgedBody << StoreError::Damaged;
-        QTest::newRow("flipped body byte, no password") << none << none << Damage::FlipBodyByte << StoreError::Damaged;
+        QTest::newRow("forged body") << pw << me << Damage::ForgedBody << StoreError::Damaged;
     }
     void hostileFile()
     {
-        QFETCH(QByteArray, password);
         QFETCH(QByteArray, given);
+        QFETCH(QByteArray, owner);
         QFETCH(Damage, kind);
         QFETCH(StoreError, error);
         QTemporaryDir dir;
-        const QString hostile = dir.filePath("hostile.edb");
-        const QString good = dir.filePath("good.edb");
-        makeStore(hostile, { "h1", "h2" }, password);
-        makeStore(good, { "g" });
-        const QByteArray made = readBytes(hostile);
-        const QByteArray bytes = damage(made, kind);
-        QVERIFY(writeBytes(hostile, bytes));
+        const QString path = dir.filePath("s.edb");
+        StoreFile maker(path, "alice", secret("secret"));
+        QCOMPARE(saveValues(maker, { "h1", "h2" }), StoreError::None);
+        const QByteArray bytes = damage(readBytes(path), kind);
+        QVERIFY(writeBytes(path, bytes));
 
-        QCOMPARE(RecordStore::inspect(bytes, given), error);
-        RecordStore store;
-        QVERIFY(store.openStore(good, QByteArray()));
-        QVERIFY(!store.openStore(hostile, given));
-        QCOMPARE(store.lastError(), error);
-        QCOMPARE(store.currentPath(), QFileInfo(good).absoluteFilePath());
-
-        // Later work, on the current store and with none, never touches the refused file.
-        QVERIFY(store.addBlankRecord());
-        QVERIFY(store.writeField("a", "later"));
-        QVERIFY(store.deleteAllRecords());
-        QVERIFY(store.purgeDeleted());
-        QVERIFY(!store.openStore(hostile, given));
-        store.closeStore();
-        QVERIFY(!store.addBlankRecord());
-        QVERIFY(!store.setStorePassword(QByteArray("x")));
-        QVERIFY(!store.openStore(hostile, given));
-        QCOMPARE(readBytes(hostile), bytes);
-        QCOMPARE(entries(dir.path()), QStringList({ "good.edb", "hostile.edb" }));
+        StoreFile store(path, owner, secret(given));
+        StoreError result = StoreError::None;
+        const QList<Text> values = loadValues(store, &result);
+        QCOMPARE(result, error);
+        QCOMPARE(values, error == StoreError::None ? QList<Text>({ "h1", "h2" }) : QList<Text>());
+        // A refused file is never touched; a save after it asks first, since no version of it is known.
+        if (error != StoreError::None) {
+            QCOMPARE(saveValues(store, { "later" }), StoreError::Changed);
+            QCOMPARE(readBytes(path), bytes);
+            QCOMPARE(entries(dir.path()), QStringList({ "s.edb" }));
+        }
     }
 
-    void decoderSurvivesArbitraryBytes()
+    // Stores written before stores had owners open, and are bound to their owner by the next save.
+    void version2StoreOpensAndIsBoundAtItsSave()
     {
-        const QByteArray key("k");
-        const QString file = m_dir.filePath("fuzz.edb");
-        makeStore(file, { "x", "y", "z" }, key);
-        const QByteArray valid = readBytes(file);
-        QCOMPARE(RecordStore::inspect(valid, key), StoreError::None);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("s.edb");
+        StoreFile maker(path, "alice", secret("pw"));
+        QCOMPARE(saveValues(maker, { "old" }), StoreError::None);
+        const QByteArray v2 = toVersion2(readBytes(path), "pw", "alice");
+        QCOMPARE(v2.at(8), char(2));
+        QVERIFY(writeBytes(path, v2));
 
-        StoreContents contents;
-        contents.fields = { field("a", 4), field("B", 3) };
-        contents.records = { { { "ab", "c" }, false }, { { "", "xyz" }, true } };
-        const QByteArray body = encodeBody(contents);
-        StoreContents decoded;
-        QVERIFY(StoreFormat::decodeBody(body, decoded));
-        QCOMPARE(decoded.records.size(), 2);
-        QCOMPARE(decoded.records.at(1).values.at(1), Text("xyz"));
-        QVERIFY(decoded.records.at(1).deleted);
+        StoreFile other(path, "bob", secret("pw"));
+        QCOMPARE(loadValues(other), QList<Text>({ "old" })); // unbound: any account's name opens it
+        StoreFile store(path, "alice", secret("pw"));
+        QCOMPARE(loadValues(store), QList<Text>({ "old" }));
+        QCOMPARE(saveValues(store, { "new" }), StoreError::None);
+        QCOMPARE(readBytes(path).at(8), char(3));
+        StoreFile later(path, "bob", secret("pw"));
+        StoreError error = StoreError::None;
+        loadValues(later, &error);
+        QCOMPARE(error, StoreError::WrongAccount);
+        // The version 2 file is kept as the earlier version, and still opens.
+        QCOMPARE(readBytes(path + ".1"), v2);
+        QCOMPARE(loadValues(store, nullptr, 1), QList<Text>({ "old" }));
+    }
 
-        // A record count the bytes cannot hold is refused before anything is reserved.
-        QByteArray huge = encodeBody({ contents.fields, {} });
-        qToLittleEndian<quint32>(0xffffffffu, huge.data() + huge.size() - 4);
-        QVERIFY(!StoreFormat::decodeBody(huge, decoded));
+    void bodyReaderSurvivesArbitraryBytes()
+    {
+        QTemporaryDir dir;
+        StoreFile store(dir.filePath("s.edb"), "o", secret("k"));
+        QCOMPARE(saveValues(store, { "x", "y", "z" }), StoreError::None);
+        QByteArray file = readBytes(dir.filePath("s.edb"));
+        StoreFormat::Key key;
+        QByteArrayView view;
+        QCOMPARE(StoreFormat::keyOf(file, "k", key), StoreError::None);
+        QCOMPARE(StoreFormat::open(file, key, "o", view), StoreError::None);
+        const QByteArray body = view.toByteArray();
+
+        // A record count the bytes cannot hold is refused before a record is visited.
+        QByteArray huge = body.first(body.size() - 9); // "a": u16 count, u8 name length, name, type, maximum
+        huge.truncate(2 + 1 + 1 + 2 + 2);
+        huge.append(QByteArray(4, char(0xff)));
+        bool begun = false;
+        QVERIFY(!StoreFormat::readBody(
+            huge, 1, [&begun](int) { begun = true; }, [](const QByteArrayView*) {}));
+        QVERIFY(!begun);
 
         QRandomGenerator random(4711);
         for (int round = 0; round < 3000; ++round) {
-            QByteArray sample = (round % 3 == 0) ? valid : body;
-            const int changes = 1 + random.bounded(4);
-            for (int i = 0; i < changes; ++i) {
+            QByteArray sample = body;
+            for (int i = 0, changes = 1 + random.bounded(4); i < changes; ++i) {
                 mutateOnce(sample, random);
                 if (sample.isEmpty()) {
                     sample.append('\0');
                 }
             }
-            if (round % 3 == 0) {
-                QVERIFY(RecordStore::inspect(sample, key) != StoreError::None || sample == valid);
-                continue;
-            }
-            // A changed body may still parse; then it must keep every rule of a store.
-            StoreContents out;
-            if (StoreFormat::decodeBody(sample, out)) {
-                QVERIFY(StoreFormat::validFields(out.fields));
-                for (const StoreRecord& r : out.records) {
-                    QCOMPARE(r.values.size(), out.fields.size());
-                    for (int f = 0; f < out.fields.size(); ++f) {
-                        QVERIFY(r.values.at(f).size() <= out.fields.at(f).maxLength);
-                    }
-                }
-            }
+            // A changed body may still be read; then it visits what it announced, each value within its field.
+            int announced = -1;
+            int visited = 0;
+            const bool read = StoreFormat::readBody(
+                sample, 1, [&announced](int n) { announced = n; },
+                [&visited](const QByteArrayView* v) {
+                    ++visited;
+                    QVERIFY(v->size() <= 20);
+                });
+            QVERIFY(!read || visited == announced);
         }
     }
 
-    void headerRecordsItsCost()
+    // The key is derived once: saves keep the salt and cost it was made with and draw a fresh nonce.
+    void saveKeepsSaltAndCostAndDrawsNonces()
     {
-        const QString file = m_dir.filePath("cost.edb");
+        QTemporaryDir dir;
+        const QString path = dir.filePath("s.edb");
         const quint64 ops = crypto_pwhash_OPSLIMIT_MIN + 1;
         const quint64 mem = crypto_pwhash_MEMLIMIT_MIN * 2;
-        RecordStore::setKdfCost(ops, mem);
-        makeStore(file, { "c" }, "pw");
-        RecordStore::setKdfCost(crypto_pwhash_OPSLIMIT_MIN, crypto_pwhash_MEMLIMIT_MIN);
-        const QByteArray first = readBytes(file);
-        QCOMPARE(qFromLittleEndian<quint64>(first.constData() + StoreFormat::kOpsLimitOffset), ops);
-        QCOMPARE(qFromLittleEndian<quint64>(first.constData() + StoreFormat::kMemLimitOffset), mem);
-        QCOMPARE(qFromLittleEndian<quint32>(first.constData() + StoreFormat::kAlgorithmOffset),
-            quint32(crypto_pwhash_ALG_ARGON2ID13));
+        StoreFormat::setKdfCost(ops, mem);
+        StoreFile store(path, "o", secret("pw"));
+        QCOMPARE(saveValues(store, { "c" }), StoreError::None);
+        StoreFormat::setKdfCost(crypto_pwhash_OPSLIMIT_MIN, crypto_pwhash_MEMLIMIT_MIN);
+        const QByteArray first = readBytes(path);
+        QCOMPARE(qFromLittleEndian<quint64>(first.constData() + 16), ops);
+        QCOMPARE(qFromLittleEndian<quint64>(first.constData() + 24), mem);
+        QCOMPARE(qFromLittleEndian<quint32>(first.constData() + 12), StoreFormat::kArgon2id);
 
-        // A file costlier than ours is judged as any other.
-        QCOMPARE(RecordStore::inspect(damage(first, Damage::FlipBodyByte), "pw"), StoreError::Damaged);
-        QCOMPARE(RecordStore::inspect(first, "pW"), StoreError::WrongPassword);
-        QCOMPARE(RecordStore::inspect(first, "pw"), StoreError::None);
-
-        // The file opens with the cost it was made with; the next write keeps its key, salt and cost and
-        // draws a fresh nonce.
-        RecordStore store;
-        QVERIFY(store.openStore(file, QByteArray("pw")));
-        QVERIFY(store.writeField("a", "plain words"));
-        const QByteArray second = readBytes(file);
-        QCOMPARE(qFromLittleEndian<quint64>(second.constData() + StoreFormat::kOpsLimitOffset), ops);
-        QCOMPARE(first.mid(StoreFormat::kSaltOffset, 16), second.mid(StoreFormat::kSaltOffset, 16));
-        QVERIFY(first.mid(StoreFormat::kNonceOffset, 24) != second.mid(StoreFormat::kNonceOffset, 24));
-        // The record's bytes never appear in the clear.
+        QCOMPARE(saveValues(store, { "plain words" }), StoreError::None);
+        const QByteArray second = readBytes(path);
+        QCOMPARE(second.first(StoreFormat::kNonceOffset), first.first(StoreFormat::kNonceOffset));
+        QVERIFY(second.mid(StoreFormat::kNonceOffset, 24) != first.mid(StoreFormat::kNonceOffset, 24));
         QVERIFY(!second.contains("plain words"));
+
+        // Another copy opens it with the cost it was made with.
+        StoreFile other(path, "o", secret("pw"));
+        QCOMPARE(loadValues(other), QList<Text>({ "plain words" }));
     }
 
-    void ownerOnlyPermissions()
+    // Every save keeps the file it replaces: three earlier versions, owner-only, the oldest dropped.
+    void earlierVersionsAreKept()
     {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("s.edb");
         const mode_t oldMask = ::umask(0);
-        const QString file = m_dir.filePath("private.edb");
-        RecordStore store;
-        const bool created = store.createStore(file, { field("a") });
-        const int afterCreate = permissionBits(file);
-        ::chmod(QFile::encodeName(file).constData(), 0644);
-        const bool opened = store.openStore(file, QByteArray());
-        const bool written = opened && store.addBlankRecord() && store.setStorePassword(QByteArray("p"));
-        const int afterWrite = permissionBits(file);
+        StoreFile store(path, "o", secret("pw"));
+        QList<QByteArray> written;
+        for (const Text value : { "v1", "v2", "v3", "v4", "v5" }) {
+            QCOMPARE(saveValues(store, { value }), StoreError::None);
+            written.prepend(readBytes(path));
+        }
         ::umask(oldMask);
-        QVERIFY(created);
-        QVERIFY(written);
-        QCOMPARE(afterCreate, 0600);
-        QCOMPARE(afterWrite, 0600);
+        QCOMPARE(entries(dir.path()), QStringList({ "s.edb", "s.edb.1", "s.edb.2", "s.edb.3" }));
+        for (int v = 1; v <= 3; ++v) {
+            QCOMPARE(readBytes(store.versionPath(v)), written.at(v));
+            QCOMPARE(permissionBits(store.versionPath(v)), 0600);
+            QCOMPARE(loadValues(store, nullptr, v), QList<Text>({ Text("v") + Text::number(5 - v) }));
+        }
+        QCOMPARE(permissionBits(path), 0600);
+        // Loading an earlier version leaves the store and its versions as they are.
+        QCOMPARE(readBytes(path), written.at(0));
+        QCOMPARE(saveValues(store, { "v6" }), StoreError::None);
+        QCOMPARE(readBytes(store.versionPath(1)), written.at(0));
+    }
+
+    // A save never silently replaces a store it does not know: another copy's write, or any store when
+    // none was read.
+    void saveKnowsTheVersionItReplaces()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("s.edb");
+        StoreFile first(path, "o", secret("pw"));
+        StoreFile second(path, "o", secret("pw"));
+        QCOMPARE(saveValues(first, { "A" }), StoreError::None); // no store yet: nothing to lose
+        QCOMPARE(saveValues(second, { "B" }), StoreError::Changed); // none read, and one is there
+        QCOMPARE(loadValues(second), QList<Text>({ "A" }));
+        QCOMPARE(saveValues(second, { "B" }), StoreError::None);
+        const QByteArray written = readBytes(path);
+        QCOMPARE(saveValues(first, { "A2" }), StoreError::Changed);
+        QCOMPARE(readBytes(path), written);
+        QCOMPARE(saveValues(first, { "A2" }, true), StoreError::None);
+        QCOMPARE(saveValues(second, { "B2" }), StoreError::Changed);
+        // A store that went away is written again without a question.
+        QVERIFY(QFile::remove(path));
+        QCOMPARE(saveValues(second, { "B3" }), StoreError::None);
+    }
+
+    void setAsideKeepsTheFile()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("s.edb");
+        StoreFile store(path, "o", secret("pw"));
+        QCOMPARE(saveValues(store, { "x" }), StoreError::None);
+        QVERIFY(writeBytes(path, "garbage"));
+        QString aside;
+        QCOMPARE(store.setAside(&aside), StoreError::None);
+        QVERIFY(aside.startsWith("s.edb.unreadable-"));
+        QCOMPARE(readBytes(dir.filePath(aside)), QByteArray("garbage"));
+        QVERIFY(!QFile::exists(path));
+        QCOMPARE(saveValues(store, { "fresh" }), StoreError::None); // the store is known to be missing
+        QCOMPARE(loadValues(store), QList<Text>({ "fresh" }));
+        QString again;
+        QCOMPARE(store.setAside(&again), StoreError::None);
+        QVERIFY(again != aside); // a second one in the same second gets a name of its own
+        QCOMPARE(entries(dir.path()).size(), 2);
+    }
+
+    // A FIFO, device or folder under the store's or its lock's name is refused at once, never opened.
+    void onlyRegularFiles_data()
+    {
+        QTest::addColumn<QString>("planted");
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("FIFO as the store") << "s.edb"
+                                           << "fifo";
+        QTest::newRow("FIFO as the lock") << "s.edb.lock"
+                                          << "fifo";
+        QTest::newRow("folder as the store") << "s.edb"
+                                             << "folder";
+        QTest::newRow("folder as the lock") << "s.edb.lock"
+                                            << "folder";
+        QTest::newRow("device as the store") << "s.edb"
+                                             << "device";
+    }
+    void onlyRegularFiles()
+    {
+        QFETCH(QString, planted);
+        QFETCH(QString, kind);
+        const HangGuard guard;
+        QTemporaryDir dir;
+        const QString path = dir.filePath("s.edb");
+        StoreFile store(path, "o", secret("pw"));
+        QCOMPARE(saveValues(store, { "x" }), StoreError::None);
+        const QString target = dir.filePath(planted);
+        QFile::remove(target);
+        if (kind == "fifo") {
+            QCOMPARE(::mkfifo(QFile::encodeName(target).constData(), 0600), 0);
+        } else if (kind == "folder") {
+            QVERIFY(QDir().mkdir(target));
+        } else {
+            QCOMPARE(::symlink("/dev/zero", QFile::encodeName(target).constData()), 0);
+        }
+        StoreError error = StoreError::None;
+        loadValues(store, &error);
+        const StoreError expected = kind == "device" ? StoreError::SymbolicLink : StoreError::NotRegularFile;
+        QCOMPARE(error, expected);
+        QCOMPARE(saveValues(store, { "y" }, true), expected);
+        QVERIFY(QFileInfo(target).isSymLink() || !QFileInfo(target).isFile());
+    }
+
+    void busyWhileALiveCopyHoldsTheLock()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("s.edb");
+        StoreFile store(path, "o", secret("pw"));
+        QCOMPARE(saveValues(store, { "x" }), StoreError::None);
+        const QByteArray before = readBytes(path);
+        const pid_t holder = holdLockElsewhere(path, 7500);
+        StoreError error = StoreError::None;
+        loadValues(store, &error);
+        QCOMPARE(error, StoreError::Busy);
+        QCOMPARE(saveValues(store, { "y" }), StoreError::Busy);
+        QCOMPARE(readBytes(path), before);
+        int status = 0;
+        QCOMPARE(::waitpid(holder, &status, 0), holder);
+        QVERIFY(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        // A lock held for less than the wait is waited for.
+        const pid_t brief = holdLockElsewhere(path, 800);
+        QCOMPARE(saveValues(store, { "y" }), StoreError::None);
+        QCOMPARE(::waitpid(brief, &status, 0), brief);
+        QVERIFY(!QFile::exists(path + ".lock"));
+    }
+
+    // No lock is ever stale: what a killed copy left under the lock's name is taken at once.
+    void lockLeftBehindIsTakenAtOnce_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::newRow("empty, just made") << QByteArray();
+        QTest::newRow("a dead owner's id") << QByteArray("4194305\n");
+        QTest::newRow("an old copy's lock file") << QByteArray("12345\ntavrinel\nhost\n");
+    }
+    void lockLeftBehindIsTakenAtOnce()
+    {
+        QFETCH(QByteArray, content);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("s.edb");
+        StoreFile store(path, "o", secret("pw"));
+        QCOMPARE(saveValues(store, { "x" }), StoreError::None);
+        QVERIFY(writeBytes(path + ".lock", content));
+        // A process killed while holding the lock leaves it too.
+        const pid_t holder = holdLockElsewhere(path, 60000);
+        ::kill(holder, SIGKILL);
+        ::waitpid(holder, nullptr, 0);
+        QCOMPARE(saveValues(store, { "y" }), StoreError::None);
+        QCOMPARE(loadValues(store), QList<Text>({ "y" }));
+        QVERIFY(!QFile::exists(path + ".lock"));
     }
 
     void refusedWriteKeepsOldFile_data()
     {
         QTest::addColumn<QString>("how");
-        QTest::addColumn<bool>("inTransaction");
-        QTest::newRow("folder gone, single change") << "gone" << false;
-        QTest::newRow("folder gone, transaction") << "gone" << true;
-        QTest::newRow("read-only folder, single change") << "read-only" << false;
-        QTest::newRow("read-only folder, transaction") << "read-only" << true;
-        QTest::newRow("full disk, single change") << "full" << false;
-        QTest::newRow("full disk, transaction") << "full" << true;
+        QTest::newRow("folder gone") << "gone";
+        QTest::newRow("read-only folder") << "read-only";
+        QTest::newRow("full disk") << "full";
     }
     void refusedWriteKeepsOldFile()
     {
         QFETCH(QString, how);
-        QFETCH(bool, inTransaction);
-        StoreFolder folder;
-        if (!folder.make(how == "full")) {
-            QSKIP("mounting a small tmpfs needs root and permission to mount");
+        QTemporaryDir base;
+        const QString dir = base.filePath("store");
+        QVERIFY(QDir(base.path()).mkdir("store"));
+        std::unique_ptr<SmallDisk> disk;
+        if (how == "full") {
+            disk = std::make_unique<SmallDisk>(dir);
+            if (!disk->ok()) {
+                QSKIP("mounting a small tmpfs needs root and permission to mount");
+            }
         }
-        const QTemporaryDir& base = folder.base;
-        const QString& dir = folder.dir;
-        QString file = dir + "/s.edb";
-        makeStore(file, { "old" }, "pw");
-        const QByteArray before = readBytes(file);
-
-        RecordStore store;
-        QVERIFY(store.openStore(file, QByteArray("pw")));
+        QString path = dir + "/s.edb";
+        StoreFile store(path, "o", secret("pw"));
+        QCOMPARE(saveValues(store, { "old" }), StoreError::None);
+        const QByteArray before = readBytes(path);
         std::unique_ptr<ReadOnlyFolder> readOnly;
         if (how == "gone") {
             QVERIFY(QDir(base.path()).rename("store", "moved"));
-            file = base.filePath("moved/s.edb");
+            path = base.filePath("moved/s.edb");
         } else if (how == "read-only") {
             readOnly = std::make_unique<ReadOnlyFolder>(dir);
             if (!readOnly->ok()) {
                 QSKIP("cannot make a folder read-only here");
             }
         } else {
-            QVERIFY(folder.fill());
+            QFile filler(dir + "/filler");
+            QVERIFY(filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+            const QByteArray block(4096, 'f');
+            while (filler.write(block) == block.size()) { }
+            while (filler.write("f", 1) == 1) { }
         }
-        const Text big(20, 'b');
-        bool ok = false;
-        if (inTransaction) {
-            QVERIFY(store.beginTransaction());
-            for (int i = 0; i < 20000; ++i) {
-                QVERIFY(store.addBlankRecord());
-                QVERIFY(store.writeField("a", big));
-                QVERIFY(store.writeField("b", big));
-            }
-            ok = store.commitTransaction();
-        } else {
-            ok = store.writeField("a", "new");
+        QList<Text> many;
+        for (int i = 0; i < 20000; ++i) {
+            many.append(Text(20, 'b'));
         }
-        QVERIFY(!ok);
-        QCOMPARE(store.lastError(), StoreError::WriteFailed);
-        QCOMPARE(store.lastErrorString(), QStringLiteral("磁盘或文件夹拒绝写入"));
-        QVERIFY(!store.inTransaction());
-        // The open store is back as it is on disk, and the disk as it was.
-        QCOMPARE(store.recordCount(), 1);
-        QCOMPARE(store.readField("a"), Text("old"));
-        QCOMPARE(readBytes(file), before);
-        QStringList left = entries(QFileInfo(file).path());
+        const StoreError error = saveValues(store, how == "full" ? many : QList<Text> { "new" });
+        QVERIFY(error == StoreError::WriteFailed || (how == "gone" && error == StoreError::Missing));
+        QCOMPARE(readBytes(path), before);
+        QStringList left = entries(QFileInfo(path).path());
         left.removeAll("filler");
-        QCOMPARE(left, QStringList({ "s.edb", "s.edb.lock" }));
-
-        if (how == "full") {
-            // With room again the same change goes through.
-            QVERIFY(QFile::remove(dir + "/filler"));
-            QVERIFY(store.writeField("a", "new"));
-            store.closeStore();
-            QVERIFY(store.openStore(file, QByteArray("pw")));
-            QCOMPARE(store.readField("a"), Text("new"));
+        QVERIFY2(left == QStringList({ "s.edb" }), qPrintable(left.join(' ')));
+        if (how == "read-only") {
+            // Reading needs no lock file where none can be made.
+            QCOMPARE(loadValues(store), QList<Text>({ "old" }));
         }
         readOnly.reset();
         if (how == "gone") {
             QVERIFY(QDir(base.path()).rename("moved", "store"));
-        }
-        store.closeStore();
-        QVERIFY(!QFile::exists(dir + "/s.edb.lock"));
-    }
-
-    void readOnlyFolderReadsAndRefusesWrites()
-    {
-        QTemporaryDir dir;
-        const QString file = dir.filePath("s.edb");
-        makeStore(file, { "x" });
-        ReadOnlyFolder readOnly(dir.path());
-        if (!readOnly.ok()) {
-            QSKIP("cannot make a folder read-only here");
-        }
-        // Reading needs no lock file where none can be made; writing is refused as the folder refuses it.
-        RecordStore store;
-        QVERIFY(store.openStore(file, QByteArray()));
-        QCOMPARE(store.recordCount(), 1);
-        QCOMPARE(store.readField("a"), Text("x"));
-        QVERIFY(!store.addBlankRecord());
-        QCOMPARE(store.lastError(), StoreError::WriteFailed);
-        QCOMPARE(store.recordCount(), 1);
-        store.closeStore();
-        QVERIFY(!store.createStore(file, { field("a") }));
-        QCOMPARE(store.lastError(), StoreError::WriteFailed);
-    }
-
-    void secondCopyIsBusy()
-    {
-        QTemporaryDir dir;
-        const QString file = dir.filePath("shared.edb");
-        makeStore(file, { "x" });
-        RecordStore first;
-        RecordStore second;
-        QVERIFY(first.openStore(file, QByteArray()));
-        const QByteArray before = readBytes(file);
-
-        QVERIFY(!second.openStore(file, QByteArray()));
-        QCOMPARE(second.lastError(), StoreError::Busy);
-        QCOMPARE(second.lastErrorString(), QStringLiteral("数据文件正被另一个程序使用"));
-        QVERIFY(!second.createStore(file, { field("z") }));
-        QCOMPARE(second.lastError(), StoreError::Busy);
-        QCOMPARE(readBytes(file), before);
-
-        QVERIFY(first.addBlankRecord()); // the holder still works
-        first.closeStore();
-        QVERIFY(second.openStore(file, QByteArray()));
-        QCOMPARE(second.recordCount(), 2);
-        second.closeStore();
-        QVERIFY(!QFile::exists(file + ".lock"));
-    }
-
-    // A lock that cannot be anyone's is taken over; one that may be a live copy's is not.
-    void staleLocks_data()
-    {
-        QTest::addColumn<QString>("lock");
-        QTest::addColumn<int>("ageSeconds");
-        QTest::addColumn<bool>("takenOver");
-        QTest::newRow("owner not running") << "dead owner" << 0 << true;
-        // Left by a copy killed between creating the lock file and writing its id into it.
-        QTest::newRow("no owner, old") << "empty" << 3600 << true;
-        QTest::newRow("no owner, just made") << "empty" << 0 << false;
-        QTest::newRow("live owner, old") << "live owner" << 3600 << false;
-    }
-    void staleLocks()
-    {
-        QFETCH(QString, lock);
-        QFETCH(int, ageSeconds);
-        QFETCH(bool, takenOver);
-        QTemporaryDir dir;
-        const QString file = dir.filePath("stale.edb");
-        const QString lockFile = file + ".lock";
-        makeStore(file, { "x" });
-        RecordStore owner;
-        if (lock == "live owner") {
-            QVERIFY(owner.openStore(file, QByteArray()));
-            QCOMPARE(permissionBits(lockFile), 0600);
-        } else if (lock == "empty") {
-            QVERIFY(writeBytes(lockFile, {}));
-        } else {
-            // A lock file as this process would write it, but owned by a process id that cannot exist.
-            QByteArray content;
-            {
-                QLockFile probe(lockFile);
-                QVERIFY(probe.tryLock(0));
-                content = readBytes(lockFile);
-                probe.unlock();
-            }
-            bool ok = false;
-            const qint64 pidMax = readBytes("/proc/sys/kernel/pid_max").trimmed().toLongLong(&ok);
-            QVERIFY(ok);
-            const qsizetype endOfPid = content.indexOf('\n');
-            QVERIFY(endOfPid > 0);
-            content.replace(0, endOfPid, QByteArray::number(pidMax + 1));
-            QVERIFY(writeBytes(lockFile, content));
-        }
-        if (ageSeconds > 0) {
-            QFile aged(lockFile);
-            QVERIFY(aged.open(QIODevice::ReadWrite));
-            QVERIFY(
-                aged.setFileTime(QDateTime::currentDateTime().addSecs(-ageSeconds), QFileDevice::FileModificationTime));
-        }
-
-        RecordStore store;
-        QCOMPARE(store.openStore(file, QByteArray()), takenOver);
-        if (takenOver) {
-            QCOMPARE(store.recordCount(), 1);
-            QVERIFY(store.addBlankRecord());
-        } else {
-            QCOMPARE(store.lastError(), StoreError::Busy);
         }
     }
 };

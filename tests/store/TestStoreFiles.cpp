@@ -1,9 +1,9 @@
 #include "core/Gbk.h"
-#include "store/RecordStore.h"
-#include "store/StoreFiles.h"
-#include "store/StoreFormat.h"
+#include "store/AccountDirectory.h"
+#include "store/PersonalStore.h"
 
 #include "support/Bytes.h"
+#include "support/StoreFixtures.h"
 
 #include <QDir>
 #include <QFile>
@@ -26,8 +26,40 @@ namespace
     {
         return QDir(dir).entryList(QDir::Files | QDir::NoDotAndDotDot);
     }
+
+    QList<Text> accountsOf(const QList<AccountDirectory::Entry>& entries)
+    {
+        QList<Text> accounts;
+        for (const AccountDirectory::Entry& e : entries) {
+            accounts.append(e.account);
+        }
+        return accounts;
+    }
+
+    // The second field of every record of the store, in order.
+    QList<Text> secondFields(PersonalStore& store, StoreError* error = nullptr, int version = 0)
+    {
+        QList<Text> seen;
+        const StoreError result = store.load(
+            [](int) {}, [&seen](const PersonalStore::Values& values) { seen << values[1].toByteArray(); }, version);
+        if (error) {
+            *error = result;
+        }
+        return seen;
+    }
+
+    auto rows(const QList<Text>& values)
+    {
+        return [values](int index, PersonalStore::Values& fields) { fields[1] = values.at(index); };
+    }
+
+    StoreError saveRows(PersonalStore& store, const QList<Text>& values, bool overwrite = false)
+    {
+        return store.save(int(values.size()), 100, rows(values), overwrite);
+    }
 } // namespace
 
+// The two typed stores on the primitive: the account directory and each account's personal store.
 class TestStoreFiles : public QObject
 {
     Q_OBJECT
@@ -36,64 +68,67 @@ private slots:
     void initTestCase()
     {
         QVERIFY(sodium_init() >= 0);
-        RecordStore::setKdfCost(crypto_pwhash_OPSLIMIT_MIN, crypto_pwhash_MEMLIMIT_MIN);
+        StoreFormat::setKdfCost(crypto_pwhash_OPSLIMIT_MIN, crypto_pwhash_MEMLIMIT_MIN);
     }
 
     void accountDirectory()
     {
         QTemporaryDir dir;
-        RecordStore store;
-        QVector<FieldDescription> fields(3);
-        const QByteArray password("pelvoru8164");
-
-        QVERIFY(StoreFiles::ensureAccountDirectory(store, dir.path(), fields, password));
-        QVERIFY(!store.hasCurrentStore());
+        AccountDirectory directory(dir.path(), "pelvoru8164");
+        QCOMPARE(AccountDirectory::pathIn(dir.path()), dir.filePath("DL.edb"));
+        QVERIFY(directory.ensure());
         QCOMPARE(entries(dir.path()), QStringList { "DL.edb" });
-        QCOMPARE(StoreFiles::accountDirectoryPath(dir.path()), dir.filePath("DL.edb"));
-        QCOMPARE(fields.at(0).name, gbk("账户"));
-        QCOMPARE(fields.at(0).maxLength, 20);
-        QCOMPARE(fields.at(1).name, gbk("密码"));
-        QCOMPARE(fields.at(1).type, 10);
-        QCOMPARE(fields.at(2).name, Text()); // left as allocated
-        QCOMPARE(fields.at(2).type, 0);
-
-        QVERIFY(!StoreFiles::openAccountDirectory(store, dir.path(), QByteArray()));
-        QCOMPARE(store.lastError(), StoreError::WrongPassword);
-        QVERIFY(StoreFiles::openAccountDirectory(store, dir.path(), password));
-        QCOMPARE(store.fields().size(), 2);
-        QCOMPARE(store.fields().at(1).maxLength, crypto_pwhash_STRBYTES);
-        QCOMPARE(store.recordCount(), 0);
-
-        // The password field keeps a whole verifier; the account is cut to 20 bytes.
-        char verifier[crypto_pwhash_STRBYTES];
+        // Its password is a published setting: a keyed hash, no derivation.
         QCOMPARE(
-            crypto_pwhash_str(verifier, "a long password", 15, crypto_pwhash_OPSLIMIT_MIN, crypto_pwhash_MEMLIMIT_MIN),
-            0);
-        QVERIFY(store.addBlankRecord());
-        QVERIFY(store.writeField(gbk("账户"), Text(25, 'n')));
-        QVERIFY(store.writeField(gbk("密码"), Text(verifier)));
-        store.closeStore();
-        QVERIFY(StoreFiles::openAccountDirectory(store, dir.path(), password));
-        QCOMPARE(store.readField(1), Text(20, 'n'));
-        QCOMPARE(store.readField(2), Text(verifier));
-        store.closeStore();
+            qFromLittleEndian<quint32>(readBytes(dir.filePath("DL.edb")).constData() + 12), StoreFormat::kKeyedHash);
+        QList<AccountDirectory::Entry> list;
+        QCOMPARE(directory.read(list), StoreError::None);
+        QVERIFY(list.isEmpty());
 
-        // Later starts leave the directory alone.
+        const Text verifier(crypto_pwhash_STRBYTES - 1, 'v');
+        bool taken = true;
+        QCOMPARE(directory.add({ Text(20, 'n'), verifier }, &taken), StoreError::None);
+        QVERIFY(!taken);
+        // A second copy adds while this one still holds an older read: it is read in, not lost.
+        AccountDirectory other(dir.path(), "pelvoru8164");
+        QCOMPARE(other.add({ gbk("张三"), "x" }, &taken), StoreError::None);
+        QCOMPARE(directory.add({ "abc", "y" }, &taken), StoreError::None);
+        QCOMPARE(directory.add({ gbk("张三"), "z" }, &taken), StoreError::None);
+        QVERIFY(taken);
+        QCOMPARE(other.read(list), StoreError::None);
+        QCOMPARE(accountsOf(list), QList<Text>({ Text(20, 'n'), gbk("张三"), "abc" }));
+        QCOMPARE(list.first().verifier, verifier);
+
+        // Another directory password does not open it; later starts leave it alone.
+        AccountDirectory wrong(dir.path(), "other");
+        QCOMPARE(wrong.read(list), StoreError::WrongPassword);
         const QByteArray before = readBytes(dir.filePath("DL.edb"));
-        QVERIFY(!StoreFiles::ensureAccountDirectory(store, dir.path(), fields, password));
+        QVERIFY(!directory.ensure());
         QCOMPARE(readBytes(dir.filePath("DL.edb")), before);
     }
 
-    void accountDirectoryInMissingFolder()
+    // A directory written under Argon2id before keeps opening, and gets the keyed hash at its next write.
+    void olderDirectoryOpensAndMovesToTheKeyedHash()
     {
         QTemporaryDir dir;
-        RecordStore store;
-        QVector<FieldDescription> fields(3);
-        const QString runDir = dir.filePath("missing");
-        // Still a first start for the caller, though nothing could be created.
-        QVERIFY(StoreFiles::ensureAccountDirectory(store, runDir, fields, "pw"));
-        QVERIFY(!QFile::exists(StoreFiles::accountDirectoryPath(runDir)));
-        QVERIFY(!store.hasCurrentStore());
+        StoreFile old(AccountDirectory::pathIn(dir.path()), Text(), StoreFixtures::secret("pelvoru8164"));
+        StoreFormat::BodyWriter writer({ { gbk("账户"), 10, 20 }, { gbk("密码"), 10, crypto_pwhash_STRBYTES } }, 1, 6);
+        const QByteArrayView values[] = { "old", "v" };
+        writer.appendRecord(values);
+        QCOMPARE(old.save(writer, false), StoreError::None);
+        QByteArray file = readBytes(old.path());
+        QVERIFY(writeBytes(old.path(), StoreFixtures::toVersion2(file, "pelvoru8164", "")));
+
+        AccountDirectory directory(dir.path(), "pelvoru8164");
+        QList<AccountDirectory::Entry> list;
+        QCOMPARE(directory.read(list), StoreError::None);
+        QCOMPARE(accountsOf(list), QList<Text>({ "old" }));
+        bool taken = false;
+        QCOMPARE(directory.add({ "new", "w" }, &taken), StoreError::None);
+        file = readBytes(old.path());
+        QCOMPARE(qFromLittleEndian<quint32>(file.constData() + 12), StoreFormat::kKeyedHash);
+        QCOMPARE(directory.read(list), StoreError::None);
+        QCOMPARE(accountsOf(list), QList<Text>({ "old", "new" }));
     }
 
     void personalStore_data()
@@ -109,103 +144,95 @@ private slots:
         QFETCH(Text, account);
         QFETCH(QString, fileName);
         QTemporaryDir dir;
-        RecordStore store;
-        const QByteArray password("login password");
-
-        PersonalStore session;
-        QCOMPARE(session.prepare(dir.path(), account, password), StoreError::None);
-        QVERIFY(session.isPrepared());
-        QCOMPARE(session.path(), dir.filePath(fileName));
-        QCOMPARE(StoreFiles::personalStorePath(dir.path(), account), dir.filePath(fileName));
+        PersonalStore store;
+        QCOMPARE(store.open(dir.path(), account, StoreFixtures::secret("login password")), StoreError::None);
+        QCOMPARE(PersonalStore::pathFor(dir.path(), account), dir.filePath(fileName));
         QCOMPARE(entries(dir.path()), QStringList { fileName });
+        QCOMPARE(secondFields(store), QList<Text>());
 
-        // Made with its password at once: nothing else opens it.
-        const QString path = session.path();
-        QVERIFY(!store.openStore(path, QByteArray()));
-        QVERIFY(!store.openStore(path, account + "pelvoru"));
-        QVERIFY(store.openStore(path, password));
-        QCOMPARE(store.fields().size(), StoreFiles::RecordFieldCount);
-        for (int i = 0; i < StoreFiles::RecordFieldCount; ++i) {
-            QCOMPARE(store.fields().at(i).name, StoreFiles::recordFieldName(i));
-            QCOMPARE(store.fields().at(i).maxLength, 1024);
-        }
-        QCOMPARE(store.recordCount(), 0);
-        store.closeStore();
+        // Made with its password at once, with the eight fields of the book.
+        StoreFile raw(dir.filePath(fileName), account, StoreFixtures::secret("login password"));
+        QByteArray file;
+        QByteArrayView body;
+        QCOMPARE(raw.load(file, body), StoreError::None);
+        QCOMPARE(qFromLittleEndian<quint16>(body.data()), quint16(PersonalStore::FieldCount));
+        QCOMPARE(PersonalStore::fieldName(7), gbk("网址"));
 
         const Text address(1024, 'w');
-        QCOMPARE(session.save(
+        QCOMPARE(store.save(
                      1, 1024, [&](int, PersonalStore::Values& values) { values[7] = address; }, false),
             StoreError::None);
-        QVERIFY(store.openStore(path, password));
-        QCOMPARE(store.recordCount(), 1);
-        QCOMPARE(store.readField(8), address);
-        store.closeStore();
+        QCOMPARE(store.save(
+                     1, 1025, [&](int, PersonalStore::Values& values) { values[7] = address + "x"; }, false),
+            StoreError::TooLong);
+        Text loaded;
+        QCOMPARE(store.load([](int) {}, [&loaded](const PersonalStore::Values& v) { loaded = v[7].toByteArray(); }),
+            StoreError::None);
+        QCOMPARE(loaded, address);
 
         // An existing store is neither re-created nor emptied; another password does not open it.
         PersonalStore other;
-        QCOMPARE(other.prepare(dir.path(), account, "another password"), StoreError::WrongPassword);
-        QVERIFY(store.openStore(path, password));
-        QCOMPARE(store.recordCount(), 1);
+        QCOMPARE(other.open(dir.path(), account, StoreFixtures::secret("another password")), StoreError::WrongPassword);
+        QCOMPARE(secondFields(store).size(), 1);
     }
 
-    // The key is derived once per session: saves keep the salt and cost and draw a fresh nonce.
-    void sessionKeepsSaltAndDrawsNonces()
+    // Bob's store copied over alice's, under the same password, is not her book.
+    void storeOfAnotherAccountIsRefused()
     {
         QTemporaryDir dir;
-        PersonalStore session;
-        QCOMPARE(session.prepare(dir.path(), "abc", "pw"), StoreError::None);
-        const QByteArray made = readBytes(session.path());
-        // Keys made from now on would cost more: a save under the session key does not.
-        RecordStore::setKdfCost(crypto_pwhash_OPSLIMIT_MIN + 1, crypto_pwhash_MEMLIMIT_MIN * 2);
-        const auto one = [](int, PersonalStore::Values& values) { values[0] = "x"; };
-        QCOMPARE(session.save(1, 1, one, false), StoreError::None);
-        const QByteArray first = readBytes(session.path());
-        QCOMPARE(session.save(1, 1, one, false), StoreError::None);
-        const QByteArray second = readBytes(session.path());
-        RecordStore::setKdfCost(crypto_pwhash_OPSLIMIT_MIN, crypto_pwhash_MEMLIMIT_MIN);
-        for (const QByteArray& file : { first, second }) {
-            QCOMPARE(file.first(StoreFormat::kNonceOffset), made.first(StoreFormat::kNonceOffset));
-        }
-        QVERIFY(first.mid(StoreFormat::kNonceOffset, 24) != made.mid(StoreFormat::kNonceOffset, 24));
-        QVERIFY(first.mid(StoreFormat::kNonceOffset, 24) != second.mid(StoreFormat::kNonceOffset, 24));
-        QCOMPARE(RecordStore::inspect(second, "pw"), StoreError::None);
+        PersonalStore bob;
+        QCOMPARE(bob.open(dir.path(), "bob", StoreFixtures::secret("same password")), StoreError::None);
+        QCOMPARE(saveRows(bob, { "bob's row" }), StoreError::None);
+        PersonalStore alice;
+        QCOMPARE(alice.open(dir.path(), "alice", StoreFixtures::secret("same password")), StoreError::None);
+        QCOMPARE(saveRows(alice, { "alice's row" }), StoreError::None);
+        QCOMPARE(saveRows(alice, { "alice's newer row" }), StoreError::None);
+        QVERIFY(QFile::remove(dir.filePath("alicedata.edb")));
+        QVERIFY(QFile::copy(dir.filePath("bobdata.edb"), dir.filePath("alicedata.edb")));
 
-        // Wiped at sign-out: nothing more is written under it.
-        session.clear();
-        QVERIFY(!session.isPrepared());
+        PersonalStore signedIn;
+        QCOMPARE(signedIn.open(dir.path(), "alice", StoreFixtures::secret("same password")), StoreError::WrongAccount);
+        StoreError error = StoreError::None;
+        QCOMPARE(secondFields(signedIn, &error), QList<Text>());
+        QCOMPARE(error, StoreError::WrongAccount);
+        // Her next save asks first; her own rows (but for the replaced file's) are an earlier version that opens.
+        QCOMPARE(saveRows(signedIn, { "new" }), StoreError::Changed);
+        QCOMPARE(signedIn.newestOpeningVersion(), 1);
+        QCOMPARE(secondFields(signedIn, nullptr, 1), QList<Text>({ "alice's row" }));
     }
 
-    // Two copies signed in as the same user: a save never silently replaces what the other wrote.
-    void lostUpdateIsRefused()
+    // A store the book cannot open is never a dead end.
+    void unreadableStoreHasAWayOut()
     {
         QTemporaryDir dir;
-        PersonalStore first;
-        PersonalStore second;
-        QCOMPARE(first.prepare(dir.path(), "abc", "pw"), StoreError::None);
-        QCOMPARE(second.prepare(dir.path(), "abc", "pw"), StoreError::None);
-        int count = -1;
-        const auto begin = [&count](int n) { count = n; };
-        const auto visit = [](const PersonalStore::Values&) {};
-        QCOMPARE(first.load(begin, visit), StoreError::None);
-        QCOMPARE(second.load(begin, visit), StoreError::None);
-        const auto row = [](Text text) { return [text](int, PersonalStore::Values& values) { values[1] = text; }; };
-        QCOMPARE(second.save(1, 2, row("B"), false), StoreError::None);
-        const QByteArray written = readBytes(first.path());
-        QCOMPARE(first.save(1, 2, row("A"), false), StoreError::Changed);
-        QCOMPARE(readBytes(first.path()), written);
-        // Told to, it overwrites; the other copy then hears of the change in turn.
-        QCOMPARE(first.save(1, 2, row("A"), true), StoreError::None);
-        QCOMPARE(second.save(1, 2, row("B"), false), StoreError::Changed);
-        // A load brings a copy up to date again.
-        QList<Text> seen;
-        QCOMPARE(second.load(begin, [&seen](const PersonalStore::Values& values) { seen << values[1].toByteArray(); }),
-            StoreError::None);
-        QCOMPARE(seen, QList<Text>({ "A" }));
-        QCOMPARE(second.save(1, 2, row("B"), false), StoreError::None);
+        PersonalStore store;
+        QCOMPARE(store.open(dir.path(), "abc", StoreFixtures::secret("pw")), StoreError::None);
+        QCOMPARE(saveRows(store, { "first" }), StoreError::None);
+        QCOMPARE(saveRows(store, { "second" }), StoreError::None);
+        const QString path = dir.filePath("abcdata.edb");
+        QByteArray file = readBytes(path);
+        file[40] = char(file.at(40) ^ 1); // one flipped salt byte
+        QVERIFY(writeBytes(path, file));
+        PersonalStore next;
+        QCOMPARE(next.open(dir.path(), "abc", StoreFixtures::secret("pw")), StoreError::Damaged);
+        QCOMPARE(next.newestOpeningVersion(), 1);
+        QCOMPARE(secondFields(next, nullptr, 1), QList<Text>({ "first" }));
+        // Once an earlier version is read, the save that replaces the damaged file asks nothing more.
+        QCOMPARE(saveRows(next, { "first", "again" }), StoreError::None);
+        QCOMPARE(readBytes(dir.filePath("abcdata.edb.1")), file);
+
+        // Or the unreadable file is set aside and an empty store begins.
+        QVERIFY(writeBytes(path, "not a store"));
+        QString aside;
+        QCOMPARE(next.setAside(&aside), StoreError::None);
+        QCOMPARE(readBytes(dir.filePath(aside)), QByteArray("not a store"));
+        QCOMPARE(secondFields(next), QList<Text>());
+        QCOMPARE(saveRows(next, { "fresh" }), StoreError::None);
+        QVERIFY(QFileInfo::exists(dir.filePath("abcdata.edb.1")));
     }
 
     // A copy killed at any moment of a store's creation or save leaves the old store or the new one,
-    // never neither and never a mix.
+    // never neither and never a mix, and never a lock in the next copy's way.
     void killedWriterLeavesOldOrNew_data()
     {
         QTest::addColumn<bool>("creation");
@@ -216,27 +243,26 @@ private slots:
     {
         QFETCH(bool, creation);
         QTemporaryDir dir;
-        const QByteArray password("pw");
         constexpr int newRows = 3000;
-        const auto newRecords = [](int, PersonalStore::Values& values) { values[1] = "new"; };
+        QList<Text> newValues;
+        for (int i = 0; i < newRows; ++i) {
+            newValues.append("new");
+        }
         QRandomGenerator random(creation ? 11 : 12);
         int sawOld = 0;
         int sawNew = 0;
         for (int round = 0; round < 30; ++round) {
             const Text account = Text("k") + Text::number(round);
-            const QString path = StoreFiles::personalStorePath(dir.path(), account);
             if (!creation) {
                 PersonalStore first;
-                QCOMPARE(first.prepare(dir.path(), account, password), StoreError::None);
-                QCOMPARE(first.save(
-                             1, 3, [](int, PersonalStore::Values& values) { values[1] = "old"; }, false),
-                    StoreError::None);
+                QCOMPARE(first.open(dir.path(), account, StoreFixtures::secret("pw")), StoreError::None);
+                QCOMPARE(saveRows(first, { "old" }), StoreError::None);
             }
             const pid_t child = ::fork();
             if (child == 0) {
                 PersonalStore session;
-                const bool ok = session.prepare(dir.path(), account, password) == StoreError::None
-                    && (creation || session.save(newRows, 3 * newRows, newRecords, true) == StoreError::None);
+                const bool ok = session.open(dir.path(), account, StoreFixtures::secret("pw")) == StoreError::None
+                    && (creation || saveRows(session, newValues, true) == StoreError::None);
                 ::_exit(ok ? 0 : 1);
             }
             QTest::qSleep(random.bounded(creation ? 60 : 80));
@@ -245,24 +271,19 @@ private slots:
             QCOMPARE(::waitpid(child, &status, 0), child);
             QVERIFY(!WIFEXITED(status) || WEXITSTATUS(status) == 0);
 
-            if (creation && !QFile::exists(path)) {
+            if (creation && !QFile::exists(PersonalStore::pathFor(dir.path(), account))) {
                 ++sawOld; // not made yet: the next sign-in makes it
                 continue;
             }
-            StoreContents contents;
-            QCOMPARE(StoreFormat::decode(readBytes(path), password, contents), StoreError::None);
-            const int expectNew = creation ? 0 : newRows;
-            if (contents.records.size() == expectNew && (creation || contents.records.first().values.at(1) == "new")) {
+            PersonalStore next;
+            QCOMPARE(next.open(dir.path(), account, StoreFixtures::secret("pw")), StoreError::None);
+            const QList<Text> seen = secondFields(next);
+            if (seen.size() == (creation ? 0 : newRows)) {
                 ++sawNew;
             } else {
-                QCOMPARE(contents.records.size(), 1);
-                QCOMPARE(contents.records.first().values.at(1), Text("old"));
+                QCOMPARE(seen, QList<Text>({ "old" }));
                 ++sawOld;
             }
-            // The next session opens it, whatever the kill left beside it: a lock file without an owner
-            // once it is a few seconds old.
-            PersonalStore next;
-            QTRY_COMPARE_WITH_TIMEOUT(next.prepare(dir.path(), account, password), StoreError::None, 10000);
         }
         qInfo("old %d, new %d", sawOld, sawNew);
     }
@@ -270,13 +291,27 @@ private slots:
     void personalStoreForUnusableName()
     {
         QTemporaryDir dir;
-        PersonalStore session;
-        QVERIFY(session.prepare(dir.path(), "a/b", "pw") != StoreError::None);
+        PersonalStore store;
+        QVERIFY(store.open(dir.path(), "a/b", StoreFixtures::secret("pw")) != StoreError::None);
         QVERIFY(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
         int visited = 0;
-        QCOMPARE(session.load([&visited](int) { ++visited; }, [&visited](const PersonalStore::Values&) { ++visited; }),
+        QCOMPARE(store.load([&visited](int) { ++visited; }, [&visited](const PersonalStore::Values&) { ++visited; }),
             StoreError::Missing);
         QCOMPARE(visited, 0);
+    }
+
+    // Closed at sign-out: the key and password are gone, and nothing more opens or writes under them.
+    void closeForgetsThePassword()
+    {
+        QTemporaryDir dir;
+        PersonalStore store;
+        QCOMPARE(store.open(dir.path(), "abc", StoreFixtures::secret("pw")), StoreError::None);
+        QCOMPARE(saveRows(store, { "x" }), StoreError::None);
+        store.close();
+        StoreError error = StoreError::None;
+        secondFields(store, &error);
+        QCOMPARE(error, StoreError::WrongPassword);
+        QCOMPARE(saveRows(store, { "y" }, true), StoreError::WriteFailed);
     }
 };
 

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "accounts/AccountDirectory.h"
+#include "accounts/AccountVerifier.h"
 #include "core/RunDirectory.h"
 #include "gui/AppState.h"
 #include "gui/Services.h"
-#include "store/RecordStore.h"
+#include "store/StoreFormat.h"
 
 #include <QList>
 #include <QTemporaryDir>
@@ -57,7 +57,7 @@ struct FakeServices {
     }
 };
 
-// A fresh run directory, fresh globals and the cheapest key derivation, for one test function.
+// A fresh run directory, fresh services and the cheapest key derivation, for one test function.
 struct TestEnvironment {
     QTemporaryDir dir;
     FakeServices fakes;
@@ -65,17 +65,9 @@ struct TestEnvironment {
     TestEnvironment()
     {
         RunDirectory::set(dir.path());
-        RecordStore::setKdfCost(crypto_pwhash_OPSLIMIT_MIN, crypto_pwhash_MEMLIMIT_MIN);
-        AccountDirectory::setVerifierCost(crypto_pwhash_OPSLIMIT_MIN, crypto_pwhash_MEMLIMIT_MIN);
-        RecordStore::shared().closeStore();
-        appState().releaseGlobals();
-        appState().initGlobals();
+        StoreFormat::setKdfCost(crypto_pwhash_OPSLIMIT_MIN, crypto_pwhash_MEMLIMIT_MIN);
+        AccountVerifier::setVerifierCost(crypto_pwhash_OPSLIMIT_MIN, crypto_pwhash_MEMLIMIT_MIN);
         fakes.install(appState().services);
-    }
-    ~TestEnvironment()
-    {
-        RecordStore::shared().closeStore();
-        appState().releaseGlobals();
     }
     QString path(const QString& name) const { return dir.filePath(name); }
 };

@@ -1,10 +1,9 @@
 #pragma once
 
+#include "accounts/AccountOperations.h"
 #include "core/Gbk.h"
-#include "gui/AppState.h"
 #include "gui/RecordBookWindow.h"
 #include "gui/WindowFlow.h"
-#include "store/SecureBytes.h"
 #include "widgets/EditBox.h"
 #include "widgets/SkinnedWindow.h"
 
@@ -45,14 +44,19 @@ inline void click(WindowKind kind, const char* button)
     QTest::mouseClick(b, Qt::LeftButton);
 }
 
-// Opens the book as a sign-in does: the session handed over, then the login window closed.
+// The password openBook signs in with.
+inline QByteArray bookPassword()
+{
+    return QByteArrayLiteral("login secret");
+}
+
+// Opens the book as a sign-in does: the session opened and handed over, then the login window closed.
 inline RecordBookWindow* openBook(const QString& account = QStringLiteral("abc"))
 {
     WindowFlow& windows = WindowFlow::instance();
     windows.openWindow(WindowKind::Login);
-    const QByteArray password("login secret");
-    appState().startSession({ Gbk::encode(account), SecureBytes::fromByteArray(password) });
-    auto* book = qobject_cast<RecordBookWindow*>(windows.openWindow(WindowKind::RecordBook));
+    Session session = AccountOperations::openSession(Gbk::encode(account), SecureBytes::fromByteArray(bookPassword()));
+    auto* book = qobject_cast<RecordBookWindow*>(windows.openWindow(WindowKind::RecordBook, &session));
     windows.closeWindow(WindowKind::Login);
     if (!QTest::qWaitFor([&windows] { return !windows.window(WindowKind::Login); })) {
         QTest::qFail("the login window did not close", __FILE__, __LINE__);

@@ -1,4 +1,4 @@
-#include "store/SecureBytes.h"
+#include "core/SecureBytes.h"
 
 #include <sodium.h>
 

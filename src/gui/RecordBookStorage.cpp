@@ -1,0 +1,120 @@
+// The book window's store commands: load (with its way out of an unreadable store) and save.
+#include "gui/RecordBookWindow.h"
+#include "ui_RecordBookWindow.h"
+
+#include "book/ChangeTracker.h"
+#include "book/RecordBook.h"
+#include "book/RecordTableModel.h"
+#include "gui/RecordTableView.h"
+#include "gui/Services.h"
+#include "widgets/WaitCursor.h"
+
+namespace
+{
+    const QStringList& confirmButton()
+    {
+        static const QStringList buttons { QStringLiteral("确认") };
+        return buttons;
+    }
+} // namespace
+
+void RecordBookWindow::loadRecordBook()
+{
+    const CommandGuard::Run run = m_loadGuard.start();
+    if (!run) {
+        return;
+    }
+    m_ui->按钮EX1读取->setEnabled(false);
+    QString error;
+    StoreError cause = StoreError::None;
+    const bool wasEmpty = model().recordRowCount() == 0;
+    bool ok = false;
+    {
+        const WaitCursor wait;
+        ok = RecordBook::loadRecordBook(m_session.store, model(), m_hiddenPasswords, isHiding(), &error, &cause);
+        table()->redrawTable();
+    }
+    if (ok && wasEmpty) {
+        m_changes->setModified(false); // the table holds exactly what the store holds
+    }
+    table()->scrollToRow(table()->rowCount());
+    if (ok) {
+        return;
+    }
+    if (RecordBook::needsRecovery(cause)) {
+        recoverRecordBook(error);
+    } else {
+        showNoticeBox(QStringLiteral("告警 :"), error, confirmButton());
+    }
+}
+
+// The store itself cannot be opened: one question offers the newest earlier version that opens, or a
+// fresh store with the unreadable file kept under a dated name.
+void RecordBookWindow::recoverRecordBook(const QString& loadError)
+{
+    RecordBook::Recovery recovery;
+    {
+        const WaitCursor wait;
+        recovery = RecordBook::recoveryFor(m_session.store, loadError);
+    }
+    const int answer = showNoticeBox(QStringLiteral("提示"), recovery.body, recovery.buttons);
+    const QString choice = answer > 0 ? recovery.buttons.value(answer - 1) : QString();
+    QString error;
+    QString notice;
+    bool ok = true;
+    if (choice == QStringLiteral("读取较早版本")) {
+        const bool wasEmpty = model().recordRowCount() == 0;
+        const WaitCursor wait;
+        ok = RecordBook::loadRecordBook(
+            m_session.store, model(), m_hiddenPasswords, isHiding(), &error, nullptr, recovery.version);
+        table()->redrawTable();
+        table()->scrollToRow(table()->rowCount());
+        if (ok && wasEmpty) {
+            m_changes->setModified(false);
+        }
+    } else if (choice == QStringLiteral("改名后从空表开始")) {
+        ok = RecordBook::setStoreAside(m_session.store, &notice, &error);
+    }
+    if (!ok) {
+        showNoticeBox(QStringLiteral("告警 :"), error, confirmButton());
+    } else if (!notice.isEmpty()) {
+        showNoticeBox(QStringLiteral("提示 :"), notice, confirmButton());
+    }
+}
+
+void RecordBookWindow::saveRecordBook()
+{
+    const CommandGuard::Run run = m_saveGuard.start();
+    if (!run) {
+        return;
+    }
+    const int answer = showNoticeBox(QStringLiteral("提示"),
+        QStringLiteral("保存后会删除覆盖以前所有的内容，保存目前表内内容，是否保存？"),
+        { QStringLiteral("确认保存"), QStringLiteral("取消保存") });
+    if (answer != 1) {
+        return;
+    }
+    QString error;
+    RecordBook::SaveOutcome outcome = RecordBook::SaveOutcome::Failed;
+    {
+        const WaitCursor wait;
+        outcome = RecordBook::saveRecordBook(m_session.store, model(), false, &error);
+    }
+    // Another copy wrote the store since it was read here, or no version of it is known: ask first.
+    if (outcome == RecordBook::SaveOutcome::Changed) {
+        if (showNoticeBox(QStringLiteral("提示"),
+                QStringLiteral("数据文件在读取之后已被另一个程序修改，保存会覆盖那些修改。是否继续保存？"),
+                { QStringLiteral("继续保存"), QStringLiteral("取消保存") })
+            != 1) {
+            return;
+        }
+        const WaitCursor wait;
+        outcome = RecordBook::saveRecordBook(m_session.store, model(), true, &error);
+    }
+    if (outcome == RecordBook::SaveOutcome::Saved) {
+        m_changes->setModified(false);
+        showNoticeBox(QStringLiteral("提示 :"), QStringLiteral("保存成功"), confirmButton());
+    } else {
+        showNoticeBox(QStringLiteral("告警 :"), error, confirmButton());
+    }
+}

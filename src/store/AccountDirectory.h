@@ -1,0 +1,33 @@
+#pragma once
+
+#include "core/Text.h"
+#include "store/StoreFile.h"
+
+#include <QList>
+
+// The account directory "DL.edb": one entry per registered account, its password only as a verifier.
+// Its password is a published setting, so its key is a keyed hash of it and costs no derivation.
+class AccountDirectory
+{
+public:
+    struct Entry {
+        Text account; // at most 20 bytes
+        Text verifier;
+    };
+
+    AccountDirectory(const QString& runDir, const Text& directoryPassword);
+    static QString pathIn(const QString& runDir);
+    // Creates the directory, empty, unless a file lies under its name; true when none did (the first start).
+    bool ensure();
+    StoreError read(QList<Entry>& entries);
+    // Appends the entry unless its account is registered (`taken`), in one replace; a directory another
+    // copy changed meanwhile is read again first.
+    StoreError add(const Entry& entry, bool* taken);
+    // Replaces the verifier of the account's first entry, in one replace; Missing when it has none.
+    StoreError setVerifier(const Text& account, const Text& verifier);
+
+private:
+    StoreError write(const QList<Entry>& entries, bool overwrite);
+
+    StoreFile m_file;
+};
