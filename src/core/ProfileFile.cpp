@@ -3,7 +3,7 @@
 #include "core/AtomicFile.h"
 #include "core/RegularFile.h"
 
-#include <QFile>
+#include <QFileInfo>
 
 #include <optional>
 
@@ -170,7 +170,7 @@ namespace
 Text ProfileFile::readKey(const QString& path, const Text& section, const Text& key)
 {
     QByteArray bytes;
-    if (RegularFile::read(path, bytes, maxFileSize) != RegularFile::Result::Read)
+    if (RegularFile::read(QFileInfo(path).canonicalFilePath(), bytes, maxFileSize) != RegularFile::Result::Read)
         return {};
     return readKeyFromBytes(bytes, section, key);
 }
@@ -190,7 +190,7 @@ bool ProfileFile::writeKey(
     // Never replace a file we could not read: its other entries would be lost. Nor one too large to be
     // read, nor anything but a regular file.
     Text bytes;
-    const RegularFile::Result read = RegularFile::read(path, bytes, maxFileSize);
+    const RegularFile::Result read = RegularFile::read(QFileInfo(path).canonicalFilePath(), bytes, maxFileSize);
     if (read != RegularFile::Result::Read && read != RegularFile::Result::Missing) {
         setError(errorString, QStringLiteral("无法读取 %1").arg(path));
         return false;

@@ -68,7 +68,7 @@ StoreError AccountDirectory::add(const Entry& entry, bool* taken)
     // Another registration between the read and the write is read in, a few times at most.
     for (int attempt = 0; attempt < 5; ++attempt) {
         QList<Entry> entries;
-        if (const StoreError error = read(entries); error != StoreError::None) {
+        if (const StoreError error = read(entries); error != StoreError::None && error != StoreError::Missing) {
             return error;
         }
         *taken

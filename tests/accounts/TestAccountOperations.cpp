@@ -1,20 +1,47 @@
-#include "accounts/AccountDirectory.h"
 #include "accounts/AccountOperations.h"
+#include "accounts/AccountVerifier.h"
+#include "core/FileLock.h"
 #include "core/RunDirectory.h"
 #include "core/Settings.h"
-#include "store/RecordStore.h"
-#include "store/StoreFiles.h"
+#include "store/AccountDirectory.h"
+#include "store/StoreFormat.h"
 
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <sodium.h>
 
 using Kind = AccountOperations::Outcome::Kind;
 Q_DECLARE_METATYPE(Kind)
 
-// Sign-in and registration against a real account directory: every outcome leaves the directory closed,
-// so the next operation (or another copy of the program) can open it.
+namespace
+{
+    QList<AccountDirectory::Entry> directoryEntries(const QString& runDir)
+    {
+        QList<AccountDirectory::Entry> entries;
+        AccountDirectory(runDir, "pelvoru8164").read(entries);
+        return entries;
+    }
+
+    // Holds the account directory's lock in another process for `ms` milliseconds, as a live copy would.
+    pid_t holdDirectoryLock(const QString& runDir, int ms)
+    {
+        const pid_t child = ::fork();
+        if (child == 0) {
+            FileLock lock(AccountDirectory::pathIn(runDir));
+            const bool locked = lock.lock(0) == FileLock::Result::Locked;
+            ::usleep(useconds_t(ms) * 1000);
+            ::_exit(locked ? 0 : 1);
+        }
+        QTest::qWait(200);
+        return child;
+    }
+} // namespace
+
+// Sign-in and registration against a real account directory.
 class TestAccountOperations : public QObject
 {
     Q_OBJECT
@@ -25,10 +52,10 @@ private slots:
     {
         QVERIFY(m_dir.isValid());
         RunDirectory::set(m_dir.path());
-        AccountDirectory::setVerifierCost(crypto_pwhash_OPSLIMIT_MIN, crypto_pwhash_MEMLIMIT_MIN);
+        StoreFormat::setKdfCost(crypto_pwhash_OPSLIMIT_MIN, crypto_pwhash_MEMLIMIT_MIN);
+        AccountVerifier::setVerifierCost(crypto_pwhash_OPSLIMIT_MIN, crypto_pwhash_MEMLIMIT_MIN);
         QVERIFY(AccountOperations::prepareAccountDirectory()); // the first start creates it
         QVERIFY(!AccountOperations::prepareAccountDirectory());
-        QVERIFY(!RecordStore::shared().hasCurrentStore());
         QCOMPARE(AccountOperations::registerAccount("alice", "abc123", "abc123").kind, Kind::Done);
     }
 
@@ -58,7 +85,6 @@ private slots:
             QCOMPARE(outcome.message, message);
         }
         QCOMPARE(outcome.heading(), QStringLiteral("提示 :"));
-        QVERIFY(!RecordStore::shared().hasCurrentStore());
     }
 
     void signIn_data()
@@ -80,22 +106,100 @@ private slots:
         QFETCH(QByteArray, password);
         QFETCH(Kind, kind);
         QFETCH(QString, message);
-        const AccountOperations::Outcome outcome = AccountOperations::signIn(account, password);
+        Session session;
+        const AccountOperations::Outcome outcome = AccountOperations::signIn(account, password, &session);
         QCOMPARE(outcome.kind, kind);
         QCOMPARE(outcome.message, message);
-        QVERIFY(!RecordStore::shared().hasCurrentStore());
+        // A sign-in hands over the account's store, opened: created the first time.
+        QCOMPARE(session.store.isOpen(), outcome.succeeded());
+        if (outcome.succeeded()) {
+            QCOMPARE(session.account(), account);
+            QCOMPARE(session.opened, StoreError::None);
+            QVERIFY(QFile::exists(m_dir.filePath(QString::fromLatin1(account) + "data.edb")));
+        }
     }
 
-    void isAccountRegisteredClosesTheDirectory()
+    // One verifier per sign-in: the first record of the name decides, whatever records follow it.
+    void signInTriesOneVerifier()
     {
-        bool opened = false;
-        RecordStore& store = RecordStore::shared();
-        const QByteArray password = Settings::directoryPassword(Settings::path());
-        QVERIFY(AccountDirectory::isAccountRegistered(store, m_dir.path(), password, "alice", &opened));
-        QVERIFY(opened);
-        QVERIFY(!store.hasCurrentStore());
-        QVERIFY(!AccountDirectory::isAccountRegistered(store, m_dir.path(), password, "nobody", &opened));
-        QVERIFY(opened);
+        QTemporaryDir dir;
+        AccountDirectory directory(dir.path(), "pelvoru8164");
+        bool taken = false;
+        QCOMPARE(directory.add({ "eve", AccountVerifier::makeVerifier("first password") }, &taken), StoreError::None);
+        // A record of the same name that registration would refuse, planted behind the first.
+        QList<AccountDirectory::Entry> entries;
+        QCOMPARE(directory.read(entries), StoreError::None);
+        StoreFormat::BodyWriter writer({ { "\xd5\xcb\xbb\xa7", 10, 20 }, { "\xc3\xdc\xc2\xeb", 10, 128 } }, 2, 300);
+        const QByteArray second = AccountVerifier::makeVerifier("second password");
+        const QByteArrayView first[] = { "eve", entries.first().verifier };
+        const QByteArrayView planted[] = { "eve", second };
+        writer.appendRecord(first);
+        writer.appendRecord(planted);
+        StoreFile raw(AccountDirectory::pathIn(dir.path()), Text(), SecureBytes::fromByteArray("pelvoru8164"),
+            StoreFormat::kKeyedHash);
+        QCOMPARE(raw.save(writer, true), StoreError::None);
+
+        RunDirectory::set(dir.path());
+        QCOMPARE(
+            AccountOperations::signIn("eve", "second password", nullptr).message, QStringLiteral("密码或账户错误"));
+        QCOMPARE(AccountOperations::signIn("eve", "first password", nullptr).kind, Kind::Done);
+        RunDirectory::set(m_dir.path());
+    }
+
+    // Busy is told as busy: a live copy's lock is waited for a few seconds, then named.
+    void busyDirectory()
+    {
+        const QByteArray before = readFile();
+        int status = 0;
+        const pid_t holder = holdDirectoryLock(m_dir.path(), 8000);
+        const AccountOperations::Outcome registered = AccountOperations::registerAccount("frank", "abc123", "abc123");
+        const AccountOperations::Outcome signedIn = AccountOperations::signIn("alice", "abc123", nullptr);
+        ::waitpid(holder, &status, 0);
+        QCOMPARE(registered.kind, Kind::Failed);
+        QCOMPARE(registered.message, QStringLiteral("注册失败：账户目录正被另一个程序使用，请稍后再试"));
+        QCOMPARE(signedIn.kind, Kind::Failed);
+        QCOMPARE(signedIn.message, QStringLiteral("登录失败：账户目录正被另一个程序使用，请稍后再试"));
+        QCOMPARE(readFile(), before);
+        // A lock held for a moment only is waited for.
+        const pid_t brief = holdDirectoryLock(m_dir.path(), 700);
+        QCOMPARE(AccountOperations::registerAccount("frank", "abc123", "abc123").kind, Kind::Done);
+        ::waitpid(brief, &status, 0);
+    }
+
+    // Copies registering at the same moment each derive outside the lock: every one of them is added.
+    void racingRegistrations()
+    {
+        QTemporaryDir dir;
+        RunDirectory::set(dir.path());
+        QVERIFY(AccountOperations::prepareAccountDirectory());
+        constexpr int copies = 6;
+        QList<pid_t> children;
+        for (int i = 0; i < copies; ++i) {
+            const pid_t child = ::fork();
+            if (child == 0) {
+                // A verifier that takes a while, as in production, so that the copies overlap.
+                AccountVerifier::setVerifierCost(3, std::size_t(32) << 20);
+                const auto outcome = AccountOperations::registerAccount(
+                    QByteArray("racer") + QByteArray::number(i), "abc123", "abc123");
+                ::_exit(outcome.succeeded() ? 0 : 1);
+            }
+            children.append(child);
+        }
+        for (const pid_t child : children) {
+            int status = 0;
+            QCOMPARE(::waitpid(child, &status, 0), child);
+            QVERIFY(WIFEXITED(status));
+            QCOMPARE(WEXITSTATUS(status), 0);
+        }
+        QCOMPARE(directoryEntries(dir.path()).size(), copies);
+        RunDirectory::set(m_dir.path());
+    }
+
+private:
+    QByteArray readFile() const
+    {
+        QFile file(AccountDirectory::pathIn(m_dir.path()));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
 };
 

@@ -1,4 +1,4 @@
-#include "accounts/AccountDirectory.h"
+#include "accounts/AccountVerifier.h"
 
 #include <QTest>
 
@@ -6,7 +6,7 @@
 
 // A verifier comes from DL.edb, which anyone with the folder can replace: its costs are checked
 // before libsodium spends anything on it.
-class TestAccountDirectory : public QObject
+class TestAccountVerifier : public QObject
 {
     Q_OBJECT
 private slots:
@@ -18,6 +18,10 @@ private slots:
         QTest::newRow("four times the passes") << QByteArray("m=65536,t=8,p=1") << true;
         QTest::newRow("256 MiB") << QByteArray("m=262144,t=2,p=1") << true;
         QTest::newRow("one pass too many") << QByteArray("m=65536,t=9,p=1") << false;
+        // Each cap alone is not enough: one derivation may cost 4 times production's work, no more.
+        QTest::newRow("256 MiB, 3 passes") << QByteArray("m=262144,t=3,p=1") << false;
+        QTest::newRow("both caps at once") << QByteArray("m=262144,t=8,p=1") << false;
+        QTest::newRow("128 MiB, 4 passes") << QByteArray("m=131072,t=4,p=1") << true;
         QTest::newRow("passes beyond 32 bits") << QByteArray("m=65536,t=4294967295,p=1") << false;
         QTest::newRow("past 256 MiB") << QByteArray("m=262145,t=2,p=1") << false;
         QTest::newRow("4 GiB") << QByteArray("m=4194304,t=2,p=1") << false;
@@ -36,13 +40,13 @@ private slots:
         const qsizetype from = verifier.indexOf("m=");
         const qsizetype to = verifier.indexOf('$', from);
         verifier.replace(from, to - from, costs);
-        QCOMPARE(AccountDirectory::withinCostCaps(verifier), accepted);
+        QCOMPARE(AccountVerifier::withinCostCaps(verifier), accepted);
         if (!accepted) {
-            QVERIFY(!AccountDirectory::verify(verifier, "pw")); // refused at once, untried
+            QVERIFY(!AccountVerifier::verify(verifier, "pw")); // refused at once, untried
         }
-        QVERIFY(AccountDirectory::verify(QByteArray(made), "pw"));
+        QVERIFY(AccountVerifier::verify(QByteArray(made), "pw"));
     }
 };
 
-QTEST_GUILESS_MAIN(TestAccountDirectory)
-#include "TestAccountDirectory.moc"
+QTEST_GUILESS_MAIN(TestAccountVerifier)
+#include "TestAccountVerifier.moc"

@@ -1,8 +1,9 @@
 #include "book/RecordBook.h"
 #include "book/RecordTableModel.h"
+#include "core/FileLock.h"
 #include "core/Gbk.h"
-#include "store/RecordStore.h"
-#include "store/StoreFiles.h"
+#include "store/PersonalStore.h"
+#include "store/StoreFormat.h"
 
 #include "support/Bytes.h"
 
@@ -15,6 +16,7 @@
 #include <sodium.h>
 
 Q_DECLARE_METATYPE(StoreError)
+Q_DECLARE_METATYPE(RecordBook::SaveOutcome)
 
 namespace
 {
@@ -46,7 +48,7 @@ namespace
         QTemporaryDir dir;
         PersonalStore access;
 
-        BookStore() { access.prepare(dir.path(), "abc", "pw"); }
+        BookStore() { access.open(dir.path(), "abc", SecureBytes::fromByteArray("pw")); }
     };
 
     bool saved(PersonalStore& store, const RecordTableModel& table, QString* error)
@@ -62,7 +64,7 @@ private slots:
     void initTestCase()
     {
         QVERIFY(sodium_init() >= 0);
-        RecordStore::setKdfCost(crypto_pwhash_OPSLIMIT_MIN, crypto_pwhash_MEMLIMIT_MIN);
+        StoreFormat::setKdfCost(crypto_pwhash_OPSLIMIT_MIN, crypto_pwhash_MEMLIMIT_MIN);
     }
 
     void addRecordRowNumbersAfterTheLast_data()
@@ -245,7 +247,7 @@ private slots:
     {
         QTemporaryDir dir;
         PersonalStore access;
-        QCOMPARE(access.prepare(dir.path(), "abc", "login password"), StoreError::None);
+        QCOMPARE(access.open(dir.path(), "abc", SecureBytes::fromByteArray("login password")), StoreError::None);
 
         RecordTableModel saved;
         const Text longCell(1024, 'x');
@@ -357,7 +359,7 @@ private slots:
         fill(first, { record("a") });
         QString error;
         QVERIFY(saved(access, first, &error));
-        QFile file(StoreFiles::personalStorePath(dir.path(), "abc"));
+        QFile file(PersonalStore::pathFor(dir.path(), "abc"));
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QByteArray before = file.readAll();
         file.close();
@@ -373,41 +375,47 @@ private slots:
         QCOMPARE(file.readAll(), before);
     }
 
-    // A save that cannot replace the store says why and leaves the file as it was.
+    // A save that cannot replace the store says why, or asks first, and leaves the file as it was.
     void saveKeepsAStoreItCannotReplace_data()
     {
         QTest::addColumn<QString>("how");
-        QTest::addColumn<StoreError>("error");
-        QTest::newRow("wrong password") << "wrong password" << StoreError::WrongPassword;
-        QTest::newRow("another copy holds it") << "busy" << StoreError::Busy;
+        QTest::addColumn<RecordBook::SaveOutcome>("outcome");
+        // A store the session could not open is no version it knows: the save asks before replacing it.
+        QTest::newRow("wrong password") << "wrong password" << RecordBook::SaveOutcome::Changed;
+        QTest::newRow("another copy holds it") << "busy" << RecordBook::SaveOutcome::Failed;
     }
     void saveKeepsAStoreItCannotReplace()
     {
         QFETCH(QString, how);
-        QFETCH(StoreError, error);
+        QFETCH(RecordBook::SaveOutcome, outcome);
         BookStore book;
         RecordTableModel first;
         fill(first, { record("a"), record("b") });
         QString reason;
         QVERIFY(saved(book.access, first, &reason));
-        const QString path = StoreFiles::personalStorePath(book.dir.path(), "abc");
+        const QString path = PersonalStore::pathFor(book.dir.path(), "abc");
         const QByteArray bytes = readBytes(path);
 
         PersonalStore session;
-        RecordStore holder;
+        FileLock holder(path);
         if (how == "busy") {
-            QCOMPARE(session.prepare(book.dir.path(), "abc", "pw"), StoreError::None);
-            QVERIFY(holder.openStore(path, QByteArray("pw")));
+            QCOMPARE(session.open(book.dir.path(), "abc", SecureBytes::fromByteArray("pw")), StoreError::None);
+            QCOMPARE(holder.lock(0), FileLock::Result::Locked);
         } else {
-            QCOMPARE(session.prepare(book.dir.path(), "abc", "not pw"), StoreError::WrongPassword);
+            QCOMPARE(
+                session.open(book.dir.path(), "abc", SecureBytes::fromByteArray("not pw")), StoreError::WrongPassword);
         }
         RecordTableModel second;
         fill(second, { record("c") });
-        QVERIFY(!saved(session, second, &reason));
-        QCOMPARE(reason, QStringLiteral("保存失败，已保存的内容没有改动\n") + RecordStore::errorString(error));
+        reason.clear();
+        QCOMPARE(RecordBook::saveRecordBook(session, second, false, &reason), outcome);
+        if (how == "busy") {
+            QCOMPARE(reason, QStringLiteral("保存失败，已保存的内容没有改动\n数据文件正被另一个程序使用"));
+        }
         QCOMPARE(readBytes(path), bytes);
-        holder.closeStore();
-        QCOMPARE(QDir(book.dir.path()).entryList(QDir::Files), QStringList({ QFileInfo(path).fileName() }));
+        holder.unlock();
+        QCOMPARE(
+            QDir(book.dir.path()).entryList(QDir::Files), QStringList({ QFileInfo(path).fileName(), "abcdata.edb.1" }));
     }
 
     void loadReportsUnreadableStoreButNotMissingOne()
@@ -417,12 +425,12 @@ private slots:
         QList<Text> hidden;
         QString error;
         PersonalStore access;
-        access.prepare(dir.path(), "abc", "pw");
-        QVERIFY(QFile::remove(access.path()));
+        access.open(dir.path(), "abc", SecureBytes::fromByteArray("pw"));
+        QVERIFY(QFile::remove(PersonalStore::pathFor(dir.path(), "abc")));
         QVERIFY(RecordBook::loadRecordBook(access, model, hidden, true, &error));
         QCOMPARE(model.recordRowCount(), 0);
 
-        QFile garbage(StoreFiles::personalStorePath(dir.path(), "abc"));
+        QFile garbage(PersonalStore::pathFor(dir.path(), "abc"));
         QVERIFY(garbage.open(QIODevice::WriteOnly));
         garbage.write("not a store at all");
         garbage.close();
@@ -439,18 +447,54 @@ private slots:
     {
         QTemporaryDir dir;
         PersonalStore right;
-        QCOMPARE(right.prepare(dir.path(), "abc", "right"), StoreError::None);
+        QCOMPARE(right.open(dir.path(), "abc", SecureBytes::fromByteArray("right")), StoreError::None);
         RecordTableModel model;
         fill(model, { record("secret") });
         QString error;
         QVERIFY(saved(right, model, &error));
         PersonalStore wrong;
-        QCOMPARE(wrong.prepare(dir.path(), "abc", "wrong"), StoreError::WrongPassword);
+        QCOMPARE(wrong.open(dir.path(), "abc", SecureBytes::fromByteArray("wrong")), StoreError::WrongPassword);
         RecordTableModel other;
         QList<Text> hidden;
         QVERIFY(!RecordBook::loadRecordBook(wrong, other, hidden, false, &error));
         QCOMPARE(error, QStringLiteral("读取失败：\n密码无法打开数据文件"));
         QCOMPARE(other.recordRowCount(), 0);
+    }
+
+    // An unreadable store's question: the newest earlier version that opens, or a fresh start.
+    void recoveryOffersWhatExists()
+    {
+        BookStore book;
+        RecordTableModel model;
+        fill(model, { record("kept") });
+        QString error;
+        QVERIFY(saved(book.access, model, &error));
+        const QString path = PersonalStore::pathFor(book.dir.path(), "abc");
+        QVERIFY(writeBytes(path, "damaged"));
+        QList<Text> hidden;
+        StoreError cause = StoreError::None;
+        QVERIFY(!RecordBook::loadRecordBook(book.access, model, hidden, false, &error, &cause));
+        QVERIFY(RecordBook::needsRecovery(cause));
+        RecordBook::Recovery recovery = RecordBook::recoveryFor(book.access, error);
+        QCOMPARE(recovery.version, 1); // the empty store made at sign-in
+        QVERIFY(recovery.body.startsWith(QStringLiteral("读取失败：\n数据文件已损坏\n可以读取 ")));
+        QCOMPARE(recovery.buttons,
+            QStringList(
+                { QStringLiteral("读取较早版本"), QStringLiteral("改名后从空表开始"), QStringLiteral("取消") }));
+
+        QVERIFY(QFile::remove(path + ".1"));
+        recovery = RecordBook::recoveryFor(book.access, error);
+        QCOMPARE(recovery.version, 0);
+        QCOMPARE(recovery.body,
+            QStringLiteral("读取失败：\n数据文件已损坏\n没有能打开的较早版本。可以把这个数据文件改名留存，从空表开始。"
+                           "不会删除任何文件。"));
+        QCOMPARE(recovery.buttons, QStringList({ QStringLiteral("改名后从空表开始"), QStringLiteral("取消") }));
+        QString notice;
+        QVERIFY(RecordBook::setStoreAside(book.access, &notice, &error));
+        QVERIFY(notice.startsWith(QStringLiteral("原数据文件已改名为 abcdata.edb.unreadable-")));
+        QVERIFY(RecordBook::loadRecordBook(book.access, model, hidden, false, &error, &cause));
+        // Busy is no fault of the store: no question, only the reason.
+        QVERIFY(!RecordBook::needsRecovery(StoreError::Busy));
     }
 };
 

@@ -10,6 +10,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 class TestProfileFile : public QObject
 {
     Q_OBJECT
@@ -159,6 +162,37 @@ private slots:
         QVERIFY(QFileInfo(m_path).isDir());
         QVERIFY(QDir(m_dir.path()).rmdir(QStringLiteral("M配置.ini")));
         QCOMPARE(QDir(m_dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList { "plain" });
+    }
+
+    // A FIFO, or a file too large to be settings, is neither read nor replaced, and never blocks.
+    void onlyASmallRegularFileIsRead_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("FIFO") << "fifo";
+        QTest::newRow("64 KiB and one byte") << "large";
+        QTest::newRow("64 KiB exactly") << "limit";
+    }
+    void onlyASmallRegularFileIsRead()
+    {
+        QFETCH(QString, kind);
+        ::alarm(60); // a blocked open would otherwise hang here for good
+        const QByteArray entry = "[a]\r\nk=v\r\n";
+        QByteArray bytes = entry + QByteArray(ProfileFile::maxFileSize - entry.size() + (kind == "large"), '\n');
+        if (kind == "fifo") {
+            QCOMPARE(::mkfifo(QFile::encodeName(m_path).constData(), 0600), 0);
+        } else {
+            QVERIFY(writeBytes(m_path, bytes));
+        }
+        const bool read = kind == "limit";
+        QCOMPARE(ProfileFile::readKey(m_path, "a", "k"), read ? QByteArray("v") : QByteArray());
+        QCOMPARE(ProfileFile::writeKey(m_path, "a", "k", "w"), read);
+        ::alarm(0);
+        if (kind == "fifo") {
+            QVERIFY(!QFileInfo(m_path).isFile());
+        } else if (!read) {
+            QCOMPARE(readBytes(m_path), bytes);
+        }
+        QFile::remove(m_path);
     }
 
     // A write the disk refuses, or one aimed through a symbolic link, leaves the settings as they were

@@ -81,6 +81,20 @@ private slots:
         QVERIFY(QFile::exists(kept.fileName()));
     }
 
+    // A data folder made readable by others (by hand, or by an older copy) is owner-only again once used.
+    void existingDataFolderIsMadeOwnerOnly()
+    {
+        QTemporaryDir home;
+        const QString folder = home.filePath(QStringLiteral("tavrinel"));
+        QVERIFY(QDir().mkdir(folder));
+        QCOMPARE(::chmod(QFile::encodeName(folder).constData(), 0755), 0);
+        QVERIFY(RunDirectory::makeOwnerOnlyFolder(folder));
+        struct stat status {
+        };
+        QCOMPARE(stat(QFile::encodeName(folder).constData(), &status), 0);
+        QCOMPARE(status.st_mode & 0777, 0700u);
+    }
+
     void dataFolderUnderAFileFails()
     {
         QTemporaryDir home;

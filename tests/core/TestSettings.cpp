@@ -76,6 +76,20 @@ private slots:
         QCOMPARE(readBytes(m_path), gbk("[是否保存]\r\n是否保存=否\r\n"));
     }
 
+    // Settings over 64 KiB are not read: the program starts with the defaults and leaves the file as it is.
+    void oversizedFileIsLeftAlone()
+    {
+        const QByteArray bytes
+            = gbk("[是否保存]\r\n是否保存=是\r\n[账号]\r\n账号=abc\r\n") + QByteArray(64 * 1024, '\n');
+        QVERIFY(writeBytes(m_path, bytes));
+        const Settings::RememberedAccount remembered = Settings::readRememberedAccount(m_path);
+        QVERIFY(!remembered.remember);
+        QCOMPARE(remembered.account, Text());
+        QCOMPARE(Settings::directoryPassword(m_path), Text("pelvoru8164"));
+        QVERIFY(!Settings::writeRememberedAccount(m_path, true, "xyz"));
+        QCOMPARE(readBytes(m_path), bytes);
+    }
+
     void failedWriteIsReported()
     {
         QString error;

@@ -11,6 +11,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace
 {
     QByteArray readAll(const QString& path)
@@ -180,9 +183,18 @@ private slots:
         QString error;
         QVERIFY(!ExchangeFile::importInto(dir.filePath("missing.txt"), model, hidden, true, &error));
         QCOMPARE(error, QStringLiteral("导入失败：无法读取该文件"));
-        error.clear();
-        QVERIFY(!ExchangeFile::importInto(dir.path(), model, hidden, true, &error)); // a folder
-        QCOMPARE(error, QStringLiteral("导入失败：无法读取该文件"));
+        // A folder, a FIFO (whose open would wait for a writer for good) or a device: refused at once.
+        const QString fifo = dir.filePath("fifo.txt");
+        QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        const QString device = dir.filePath("device.txt");
+        QVERIFY(QFile::link("/dev/zero", device)); // a link the dialog hands over is followed
+        ::alarm(60);
+        for (const QString& path : { dir.path(), fifo, device }) {
+            error.clear();
+            QVERIFY(!ExchangeFile::importInto(path, model, hidden, true, &error));
+            QCOMPARE(error, QStringLiteral("导入失败：不是普通文件"));
+        }
+        ::alarm(0);
         QCOMPARE(model.recordRowCount(), 2);
         QCOMPARE(hidden, QList<Text> { "kept" });
     }
