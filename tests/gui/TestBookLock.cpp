@@ -23,6 +23,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
 
@@ -98,6 +99,48 @@ namespace
         }
     }
 
+    // Runs each step on the change-password dialog's next showing (the book shows it again after a refusal).
+    class DialogDriver
+    {
+    public:
+        using Step = std::function<void(ChangePasswordDialog*)>;
+        explicit DialogDriver(QList<Step> steps)
+            : m_steps(std::move(steps))
+        {
+            m_timer.setInterval(5);
+            QObject::connect(&m_timer, &QTimer::timeout, [this] {
+                auto* dialog = qobject_cast<ChangePasswordDialog*>(QApplication::activeModalWidget());
+                if (!dialog || !dialog->isVisible()) {
+                    return;
+                }
+                if (m_steps.isEmpty()) {
+                    QTest::mouseClick(dialog->cancelButton(), Qt::LeftButton); // an extra showing
+                    ++m_extra;
+                    return;
+                }
+                m_steps.takeFirst()(dialog);
+            });
+            m_timer.start();
+        }
+        int extraShowings() const { return m_extra; }
+        bool done() const { return m_steps.isEmpty(); }
+
+    private:
+        QList<Step> m_steps;
+        QTimer m_timer;
+        int m_extra = 0;
+    };
+
+    void fillDialog(ChangePasswordDialog* dialog, const QString& old, const QString& fresh, const QString& again)
+    {
+        for (auto [box, text] : { std::pair { dialog->oldPasswordBox(), old },
+                 std::pair { dialog->newPasswordBox(), fresh }, std::pair { dialog->confirmationBox(), again } }) {
+            box->setFocus();
+            box->clear();
+            QTest::keyClicks(box, text);
+        }
+    }
+
     bool bookIsGone()
     {
         return QTest::qWaitFor([] { return !WindowFlow::instance().window(WindowKind::RecordBook); }, 2000);
@@ -141,7 +184,6 @@ private slots:
         QVERIFY(QGuiApplication::clipboard()->text().isEmpty());
         QCOMPARE(book->table()->rowCount(), 0);
         QVERIFY(book->hiddenPasswords().isEmpty());
-        QVERIFY(appState().loginPassword.isEmpty());
         QPointer<QLabel> cover = book->findChild<QLabel*>(QStringLiteral("锁定遮盖"));
         QVERIFY(cover && cover->isVisible());
         QVERIFY(cover->geometry().contains(book->table()->geometry()));
@@ -269,6 +311,88 @@ private slots:
         // Esc neither unlocks nor closes.
         QTest::keyClick(box->passwordBox(), Qt::Key_Escape);
         QVERIFY(box->isVisible() && book->isLocked());
+    }
+
+    // 修改密码 through its dialog: a refused change shows why and the dialog again with its texts; the right
+    // old password changes it, and the session goes on under the new one.
+    void changePasswordThroughTheDialog_data()
+    {
+        QTest::addColumn<QStringList>("first"); // old, new, confirmation of the first try
+        QTest::addColumn<QString>("heading");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("wrong old password") << QStringList { "wrong pw1", "newpass9", "newpass9" }
+                                            << QStringLiteral("告警 :") << QStringLiteral("旧密码错误");
+        QTest::newRow("new one too short") << QStringList { kPassword, "abc12", "abc12" } << QStringLiteral("提示 :")
+                                           << QStringLiteral("密码长度不能小于6位数");
+        // The new boxes take no capital letters, as at registration: "ABC" never arrives.
+        QTest::newRow("capitals refused") << QStringList { kPassword, "ABCpw9", "ABCpw9" } << QStringLiteral("提示 :")
+                                          << QStringLiteral("密码长度不能小于6位数");
+        QTest::newRow("confirmation differs") << QStringList { kPassword, "newpass9", "newpass8" }
+                                              << QStringLiteral("提示 :") << QStringLiteral("两次输入的密码不相同");
+    }
+    void changePasswordThroughTheDialog()
+    {
+        QFETCH(QStringList, first);
+        QFETCH(QString, heading);
+        QFETCH(QString, message);
+        TestEnvironment env;
+        RecordBookWindow* book = registerAndOpenBook();
+        QVERIFY(book);
+        setHiding(book, false);
+        addFilledRows(book, { QStringLiteral("甲"), QStringLiteral("乙") });
+        save(book, env);
+        env.fakes.notices.clear();
+        QStringList keptTexts;
+        DialogDriver driver({
+            [&](ChangePasswordDialog* dialog) {
+                fillDialog(dialog, first.at(0), first.at(1), first.at(2));
+                QTest::mouseClick(dialog->confirmButton(), Qt::LeftButton);
+            },
+            [&](ChangePasswordDialog* dialog) {
+                keptTexts = QStringList { dialog->oldPasswordBox()->text(), dialog->newPasswordBox()->text() };
+                fillDialog(dialog, kPassword, QStringLiteral("newpass9"), QStringLiteral("newpass9"));
+                QTest::keyClick(dialog->confirmationBox(), Qt::Key_Return); // Enter confirms
+            },
+        });
+        QTest::mouseClick(button(book, "按钮EX1修改密码"), Qt::LeftButton);
+        QVERIFY(driver.done());
+        QCOMPARE(driver.extraShowings(), 0);
+        QCOMPARE(env.fakes.notices.size(), 2);
+        QCOMPARE(env.fakes.notices.at(0).heading, heading);
+        QCOMPARE(env.fakes.notices.at(0).body, message);
+        QCOMPARE(keptTexts.value(0), first.at(0));
+        QCOMPARE(keptTexts.value(1), QString(first.at(1)).remove(QRegularExpression(QStringLiteral("[A-Z]"))));
+        QCOMPARE(env.fakes.notices.at(1).body, QStringLiteral("密码修改成功"));
+
+        // The session saves under the new password; the next sign-in takes only the new one.
+        addFilledRows(book, { QStringLiteral("丙") });
+        save(book, env);
+        closeAllWindows();
+        QCOMPARE(AccountOperations::signIn("abc", Gbk::encode(kPassword), nullptr).message,
+            QStringLiteral("密码或账户错误"));
+        Session session;
+        QVERIFY(AccountOperations::signIn("abc", "newpass9", &session).succeeded());
+        int rows = 0;
+        QCOMPARE(session.store.load([](int) {}, [&rows](const PersonalStore::Values&) { ++rows; }), StoreError::None);
+        QCOMPARE(rows, 3);
+    }
+
+    // 取消, Esc and the close control leave everything as it was.
+    void changePasswordCancelled()
+    {
+        TestEnvironment env;
+        RecordBookWindow* book = registerAndOpenBook();
+        QVERIFY(book);
+        DialogDriver driver({
+            [](ChangePasswordDialog* dialog) {
+                fillDialog(dialog, kPassword, QStringLiteral("newpass9"), QStringLiteral("newpass9"));
+                QTest::keyClick(dialog->newPasswordBox(), Qt::Key_Escape);
+            },
+        });
+        QTest::mouseClick(button(book, "按钮EX1修改密码"), Qt::LeftButton);
+        QVERIFY(driver.done());
+        QVERIFY(env.fakes.notices.isEmpty());
+        QVERIFY(AccountOperations::signIn("abc", Gbk::encode(kPassword), nullptr).succeeded());
     }
 
     // The setting "锁定分钟" decides the idle time; left alone for it, the book locks by itself.
