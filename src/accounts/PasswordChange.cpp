@@ -27,7 +27,7 @@
 //     From here on the new password signs in, and the old one does not.
 //  4. Each side file is renamed over its file. Killed before all are, the new password signs in, and
 //     sign-in, finding side files that open with the password that signed in, renames them first.
-// Afterwards the old password opens no copy of the rows. A store another copy saved between 1 and 3 stops
+// Afterwards the old password opens no copy of the rows. A save of another copy while 2 runs stops
 // the change before the verifier is touched.
 namespace PasswordChange
 {
@@ -87,6 +87,30 @@ namespace PasswordChange
             return lock.lock(StoreFile::kLockWaitMs) != FileLock::Result::Busy
                 && Platform::replaceFile(sideFile(target), target)
                 && Platform::syncFolder(QFileInfo(target).absolutePath());
+        }
+
+        // Whether the file opens with the password: None, Missing, WrongPassword, or why it cannot be read.
+        StoreError opensWith(const QString& path, QByteArrayView password, const Text& account, StoreFormat::Key& key)
+        {
+            QByteArray file;
+            switch (RegularFile::read(path, file, StoreFormat::kMaxFileSize)) {
+            case RegularFile::Result::Read:
+                break;
+            case RegularFile::Result::Missing:
+                return StoreError::Missing;
+            case RegularFile::Result::NotRegular:
+                return StoreError::NotRegularFile;
+            default:
+                return StoreError::Unreadable;
+            }
+            StoreError error
+                = StoreFormat::keyFits(file, key) ? StoreError::None : StoreFormat::keyOf(file, password, key);
+            QByteArrayView body;
+            if (error == StoreError::None) {
+                error = StoreFormat::open(file, key, account, body);
+            }
+            sodium_memzero(file.data(), std::size_t(file.size()));
+            return error;
         }
 
         Outcome failed(const QString& reason)
@@ -150,6 +174,8 @@ namespace PasswordChange
             const QByteArray verifier = AccountVerifier::makeVerifier(newPassword);
             AccountDirectory directory(runDir, Settings::directoryPassword(Settings::path()));
             error = verifier.isEmpty() ? StoreError::WriteFailed : directory.setVerifier(account, verifier);
+            // Only the folder's sync failed: the new verifier is in place, and the change goes on.
+            error = error == StoreError::NotSynced ? StoreError::None : error;
         }
         if (error != StoreError::None) {
             for (int n = 0; n <= StoreFile::kKeptVersions; ++n) {
@@ -165,26 +191,28 @@ namespace PasswordChange
     void finishInterrupted(const QString& runDir, const Text& account, QByteArrayView password)
     {
         const QString path = PersonalStore::pathFor(runDir, account);
-        StoreFormat::Key key; // a change seals all its side files under one salt: one derivation
+        StoreFormat::Key key; // a change seals all its side files under one salt: one derivation, if any
         for (int n = 0; n <= StoreFile::kKeptVersions; ++n) {
             // The store and its earlier versions, named as StoreFile names them.
             const QString target = n == 0 ? path : path + QLatin1Char('.') + QString::number(n);
             QByteArray file;
-            if (RegularFile::read(sideFile(target), file, StoreFormat::kMaxFileSize) != RegularFile::Result::Read) {
+            const StoreError side = opensWith(sideFile(target), password, account, key);
+            if (side == StoreError::WrongPassword) {
+                QFile::remove(sideFile(target)); // a change that never reached the verifier
                 continue;
             }
-            StoreError error
-                = StoreFormat::keyFits(file, key) ? StoreError::None : StoreFormat::keyOf(file, password, key);
-            QByteArrayView body;
-            if (error == StoreError::None) {
-                error = StoreFormat::open(file, key, account, body);
+            if (side != StoreError::None) {
+                continue;
+            }
+            // The verifier holds this password: the change took effect, and its file replaces the one still
+            // under the old password. A file under the new salt was written by a session since: it stays.
+            const RegularFile::Result current = RegularFile::read(target, file, StoreFormat::kMaxFileSize);
+            if (current == RegularFile::Result::Read && StoreFormat::keyFits(file, key)) {
+                QFile::remove(sideFile(target));
+            } else if (current == RegularFile::Result::Read || current == RegularFile::Result::Missing) {
+                install(path, target);
             }
             sodium_memzero(file.data(), std::size_t(file.size()));
-            if (error == StoreError::None) {
-                install(path, target); // the verifier already holds this password: the change took effect
-            } else if (error == StoreError::WrongPassword) {
-                QFile::remove(sideFile(target)); // a change that never reached the verifier
-            }
         }
     }
 } // namespace PasswordChange

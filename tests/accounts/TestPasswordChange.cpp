@@ -177,35 +177,47 @@ private slots:
     void sideFileAtSignIn_data()
     {
         QTest::addColumn<bool>("verifierChanged");
-        QTest::newRow("verifier replaced: the side file is the store") << true;
-        QTest::newRow("verifier kept: the side file goes") << false;
+        QTest::addColumn<bool>("storeMovedOn");
+        QTest::addColumn<QList<Text>>("rows");
+        QTest::newRow("verifier replaced: the side file is the store") << true << false << QList<Text> { "new" };
+        QTest::newRow("verifier kept: the side file goes") << false << false << expectedRows("abc", 2);
+        // A session under the new password saved since: its store stays, the older side file goes.
+        QTest::newRow("store saved since under the new salt") << true << true << QList<Text> { "newer" };
     }
     void sideFileAtSignIn()
     {
         QFETCH(bool, verifierChanged);
+        QFETCH(bool, storeMovedOn);
+        QFETCH(QList<Text>, rows);
         QVERIFY(registerWithRows("abc", 2));
         const QString store = PersonalStore::pathFor(m_dir->path(), "abc");
         {
-            // The same account elsewhere under the new password, with other rows: its store is the side file.
+            // The same account elsewhere under the new password: its store, sealed under one salt, gives the
+            // side file ("new") and, when the store moved on, the store itself ("newer").
             QTemporaryDir other;
             RunDirectory::set(other.path());
             AccountOperations::prepareAccountDirectory();
             QVERIFY(AccountOperations::registerAccount("abc", kNew, kNew).succeeded());
             Session session;
             QVERIFY(AccountOperations::signIn("abc", kNew, &session).succeeded());
-            QCOMPARE(session.store.save(
-                         1, 3, [](int, PersonalStore::Values& values) { values[1] = "new"; }, true),
-                StoreError::None);
-            QVERIFY(QFile::copy(PersonalStore::pathFor(other.path(), "abc"), store + ".next"));
+            const QString made = PersonalStore::pathFor(other.path(), "abc");
+            for (const Text name : { Text("new"), Text("newer") }) {
+                QCOMPARE(session.store.save(
+                             1, 5, [&name](int, PersonalStore::Values& values) { values[1] = name; }, true),
+                    StoreError::None);
+                const QString copy = name == "new" ? store + ".next" : store;
+                if (name == "new" || storeMovedOn) {
+                    QFile::remove(copy);
+                    QVERIFY(QFile::copy(made, copy));
+                }
+            }
             RunDirectory::set(m_dir->path());
         }
         if (verifierChanged) {
             AccountDirectory directory(m_dir->path(), Settings::directoryPassword(Settings::path()));
             QCOMPARE(directory.setVerifier("abc", AccountVerifier::makeVerifier(kNew)), StoreError::None);
         }
-        const Text password = verifierChanged ? kNew : kOld;
-        const QList<Text> rows = verifierChanged ? QList<Text> { "new" } : expectedRows("abc", 2);
-        QCOMPARE(signInAndLoad("abc", password), rows);
+        QCOMPARE(signInAndLoad("abc", verifierChanged ? kNew : kOld), rows);
         QVERIFY(sideFiles(m_dir->path()).isEmpty());
     }
 
