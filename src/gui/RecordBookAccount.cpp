@@ -75,6 +75,7 @@ void RecordBookWindow::dropRecords()
     const ChangeTracker::Scope keep(*m_changes);
     m_dropped.dropped = true;
     m_dropped.hadRows = model().recordRowCount() > 0;
+    m_dropped.knewVersion = m_session.store.isCurrent();
     m_dropped.scroll = table()->verticalScrollBar()->value();
     m_findBar->close();
     table()->removeAllRows();
@@ -90,7 +91,12 @@ bool RecordBookWindow::restoreRecords(SecureBytes password, QString* error)
 {
     const StoreError opened = m_session.store.open(RunDirectory::path(), account(), std::move(password));
     if (!m_dropped.hadRows) {
-        return true; // an empty table: nothing to read back, and a store that failed says so at 读取
+        // An empty table: nothing to read back; a store that failed says so at 读取, and one the book did
+        // not know before still makes a save ask.
+        if (!m_dropped.knewVersion) {
+            m_session.store.forgetVersion();
+        }
+        return true;
     }
     const ChangeTracker::Scope keep(*m_changes); // the table holds exactly the stored records again
     if (opened != StoreError::None) {
@@ -165,11 +171,16 @@ void RecordBookWindow::changePassword()
         PasswordChange::Outcome outcome;
         {
             const WaitCursor wait;
+            // The change reseals what is on disk; a table older than that must still ask before it overwrites.
+            const bool current = m_session.store.isCurrent();
             outcome = PasswordChange::change(RunDirectory::path(), account(), dialog.oldPasswordBox()->gbkText(),
                 newPassword, dialog.confirmationBox()->gbkText());
             if (outcome.succeeded()) {
                 // The session goes on under the new password: its key comes from the resealed store.
                 m_session.store.open(RunDirectory::path(), account(), SecureBytes::fromByteArray(newPassword));
+                if (!current) {
+                    m_session.store.forgetVersion();
+                }
             }
         }
         newPassword.fill('\0');

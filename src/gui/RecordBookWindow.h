@@ -105,6 +105,7 @@ private:
     struct DroppedRecords {
         bool dropped = false;
         bool hadRows = false;
+        bool knewVersion = false; // the store on disk was the version last read or written
         int scroll = 0;
     } m_dropped;
     // One per command that a nested loop (a box, a dialog) can be re-triggered from.

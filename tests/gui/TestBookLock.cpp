@@ -377,6 +377,55 @@ private slots:
         QCOMPARE(rows, 3);
     }
 
+    // A store another copy wrote since the book last read it stays unknown across an unlock or a change of
+    // password: the book's next save still asks before it overwrites that copy's rows.
+    void anotherCopysRowsStillAsk_data()
+    {
+        QTest::addColumn<bool>("change");
+        QTest::newRow("lock and unlock") << false;
+        QTest::newRow("change of password") << true;
+    }
+    void anotherCopysRowsStillAsk()
+    {
+        QFETCH(bool, change);
+        TestEnvironment env;
+        RecordBookWindow* book = registerAndOpenBook();
+        QVERIFY(book);
+        {
+            Session other = AccountOperations::openSession("abc", SecureBytes::fromByteArray(bookPassword()));
+            QCOMPARE(other.store.save(
+                         1, 5, [](int, PersonalStore::Values& values) { values[1] = "other"; }, false),
+                StoreError::None);
+        }
+        QString password = kPassword;
+        if (change) {
+            password = QStringLiteral("newpass9");
+            DialogDriver driver({ [](ChangePasswordDialog* dialog) {
+                fillDialog(dialog, kPassword, QStringLiteral("newpass9"), QStringLiteral("newpass9"));
+                QTest::mouseClick(dialog->confirmButton(), Qt::LeftButton);
+            } });
+            QTest::mouseClick(button(book, "按钮EX1修改密码"), Qt::LeftButton);
+            QCOMPARE(env.fakes.notices.last().body, QStringLiteral("密码修改成功"));
+        } else {
+            book->lockBook();
+            typeAndUnlock(book->unlockBox(), kPassword, true);
+            QVERIFY(!book->isLocked());
+        }
+        setHiding(book, false);
+        addFilledRows(book, { QStringLiteral("甲") });
+        env.fakes.answers = { 1, 2 }; // 确认保存, then 取消保存 at the question
+        QTest::mouseClick(button(book, "按钮EX1保存"), Qt::LeftButton);
+        QCOMPARE(env.fakes.notices.last().body,
+            QStringLiteral("数据文件在读取之后已被另一个程序修改，保存会覆盖那些修改。是否继续保存？"));
+        closeAllWindows();
+        Session session;
+        QVERIFY(AccountOperations::signIn("abc", Gbk::encode(password), &session).succeeded());
+        QList<Text> rows;
+        session.store.load(
+            [](int) {}, [&rows](const PersonalStore::Values& values) { rows << values[1].toByteArray(); });
+        QCOMPARE(rows, QList<Text> { "other" });
+    }
+
     // 取消, Esc and the close control leave everything as it was.
     void changePasswordCancelled()
     {
