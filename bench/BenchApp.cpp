@@ -5,7 +5,8 @@
 // Key derivations run at production cost; after sign-in save and load run none. The same commands on an
 // empty book (file write and sync, read) are reported apart and taken out of the commands' times; save and
 // load are measured once more at the cheapest derivation, where the verdicts are given.
-#include "accounts/AccountDirectory.h"
+#include "accounts/AccountOperations.h"
+#include "accounts/AccountVerifier.h"
 #include "book/RecordBook.h"
 #include "book/RecordTableModel.h"
 #include "core/Gbk.h"
@@ -16,8 +17,8 @@
 #include "gui/RecordBookWindow.h"
 #include "gui/RecordTableView.h"
 #include "gui/WindowFlow.h"
-#include "store/RecordStore.h"
-#include "store/StoreFiles.h"
+#include "store/AccountDirectory.h"
+#include "store/StoreFormat.h"
 #include "widgets/EditBox.h"
 
 #include <QApplication>
@@ -163,9 +164,6 @@ namespace
             QCoreApplication::processEvents();
         }
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        RecordStore::shared().closeStore();
-        appState().releaseGlobals();
-        appState().initGlobals();
     }
 
     LoginWindow* openLogin()
@@ -181,8 +179,8 @@ namespace
     {
         WindowFlow& windows = WindowFlow::instance();
         openLogin();
-        appState().startSession({ QByteArray(kAccount), SecureBytes::fromByteArray(kPassword.toUtf8()) });
-        auto* book = qobject_cast<RecordBookWindow*>(windows.openWindow(WindowKind::RecordBook));
+        Session session = AccountOperations::openSession(kAccount, SecureBytes::fromByteArray(kPassword.toUtf8()));
+        auto* book = qobject_cast<RecordBookWindow*>(windows.openWindow(WindowKind::RecordBook, &session));
         windows.closeWindow(WindowKind::Login);
         while (windows.window(WindowKind::Login)) {
             QCoreApplication::processEvents();
@@ -236,7 +234,7 @@ namespace
         const QByteArray password = kPassword.toUtf8();
         QElapsedTimer timer;
         timer.start();
-        if (!AccountDirectory::verify(verifier, password)) {
+        if (!AccountVerifier::verify(verifier, password)) {
             die(QStringLiteral("verifier refused the password"));
         }
         return double(timer.nsecsElapsed()) / 1e6;
@@ -322,7 +320,7 @@ namespace
     // figures are an upper bound of what the commands add to their derivations at production cost.
     void saveAndLoadAtCheapestKdf(Answers& answers, const QTemporaryDir& dir, const QMap<int, double>& baselines)
     {
-        RecordStore::setKdfCost(crypto_pwhash_OPSLIMIT_MIN, crypto_pwhash_MEMLIMIT_MIN);
+        StoreFormat::setKdfCost(crypto_pwhash_OPSLIMIT_MIN, crypto_pwhash_MEMLIMIT_MIN);
         const auto [emptySaves, emptyLoads] = timeEmptyBook();
         const double emptySave = median(emptySaves);
         const double emptyLoad = median(emptyLoads);
@@ -382,19 +380,16 @@ int main(int argc, char** argv)
     QTemporaryDir dir;
     RunDirectory::set(dir.path());
     AppState& state = appState();
-    state.initGlobals();
     Answers answers;
     answers.install(state.services);
 
     // The account directory and one account, at production cost.
-    RecordStore& store = RecordStore::shared();
-    QVector<FieldDescription> accountFields;
-    if (!StoreFiles::ensureAccountDirectory(store, dir.path(), accountFields, "pelvoru8164")
-        || !StoreFiles::openAccountDirectory(store, dir.path(), "pelvoru8164")
-        || !AccountDirectory::addAccount(store, kAccount, kPassword.toUtf8())) {
+    AccountDirectory directory(dir.path(), "pelvoru8164");
+    bool taken = false;
+    if (!directory.ensure()
+        || directory.add({ kAccount, AccountVerifier::makeVerifier(kPassword.toUtf8()) }, &taken) != StoreError::None) {
         die(QStringLiteral("cannot register the account"));
     }
-    store.closeStore();
 
     // "--save-load": only the verdicts on save and load, for working on them.
     if (args.contains(QStringLiteral("--save-load"))) {
@@ -404,7 +399,6 @@ int main(int argc, char** argv)
         }
         saveAndLoadAtCheapestKdf(answers, dir, baselines);
         closeAllWindows();
-        appState().releaseGlobals();
         return 0;
     }
 
@@ -424,7 +418,7 @@ int main(int argc, char** argv)
     // Key derivations at production cost.
     QList<double> derivations;
     QList<double> verifications;
-    const QByteArray verifier = AccountDirectory::makeVerifier(kPassword.toUtf8());
+    const QByteArray verifier = AccountVerifier::makeVerifier(kPassword.toUtf8());
     for (int i = 0; i < kRepetitions; ++i) {
         derivations.append(deriveStoreKey());
         verifications.append(verifyAccountPassword(verifier));
@@ -603,7 +597,6 @@ int main(int argc, char** argv)
     }
 
     closeAllWindows();
-    appState().releaseGlobals();
     return 0;
 }
 
@@ -628,7 +621,6 @@ namespace
     int memoryChild(const QString& runDir)
     {
         RunDirectory::set(runDir);
-        appState().initGlobals();
         Answers answers;
         answers.importPath = runDir + QStringLiteral("/import-%1.txt").arg(kLargest);
         answers.install(appState().services);
@@ -644,7 +636,6 @@ namespace
         const qint64 peak = statusKb("VmHWM:");
         std::printf("%lld\t%lld\n", static_cast<long long>(before), static_cast<long long>(peak));
         closeAllWindows();
-        appState().releaseGlobals();
         return 0;
     }
 } // namespace

@@ -28,7 +28,6 @@ int main(int argc, char** argv)
     if (login) {
         RunDirectory::set(args.at(2));
         AppState& state = appState();
-        state.initGlobals();
         state.services.frameMs = 0;
         state.services.showNoticeBox = [](const NoticeRequest&) { return 1; };
         WindowFlow::instance().openWindow(WindowKind::Login);
@@ -42,9 +41,5 @@ int main(int argc, char** argv)
         // exit(), not quit(): quit() first asks every window to close, and ours decide that themselves.
         QCoreApplication::exit(0);
     });
-    const int rc = app.exec();
-    if (login) {
-        appState().releaseGlobals();
-    }
-    return rc;
+    return app.exec();
 }

@@ -1,13 +1,16 @@
 // The store's goals on 100,000 records of eight fields, each against a baseline measured in the same run:
 // - save and load after sign-in (no key derivation) within 2x one encryption (decryption) of the same
 //   bytes plus one write and fsync (read) of them;
-// - sign-in (account directory, verifier, personal store key) at least 85 % in its key derivations;
+// - sign-in (account directory, verifier, personal store key) at least 85 % in its two key derivations;
+// - one key derivation at the heaviest costs a file may ask for within 4x one at production cost;
 // - peak memory of a save or a load within 4x the rows' text bytes, each measured in a child process.
 // Prints one tab-separated line per figure: figure, value, baseline, ratio, goal, verdict.
-#include "accounts/AccountDirectory.h"
+#include "accounts/AccountOperations.h"
+#include "accounts/AccountVerifier.h"
 #include "core/AtomicFile.h"
-#include "store/RecordStore.h"
-#include "store/StoreFiles.h"
+#include "core/RunDirectory.h"
+#include "store/AccountDirectory.h"
+#include "store/PersonalStore.h"
 #include "store/StoreFormat.h"
 
 #include <QCoreApplication>
@@ -142,13 +145,16 @@ int main(int argc, char** argv)
     makeRows();
     QTemporaryDir dir;
     PersonalStore session;
-    if (session.prepare(dir.path(), "bench", kPassword) != StoreError::None
+    if (session.open(dir.path(), "bench", SecureBytes::fromByteArray(kPassword)) != StoreError::None
         || session.save(kRecords, g_textBytes, valuesOf, true) != StoreError::None) {
         die("setup");
     }
-    QByteArray file;
-    RecordStore::readFile(session.path(), file);
-    const qsizetype sealedBytes = file.size() - StoreFormat::kHeaderSize;
+    QFile stored(PersonalStore::pathFor(dir.path(), "bench"));
+    if (!stored.open(QIODevice::ReadOnly)) {
+        die("setup read");
+    }
+    const qsizetype sealedBytes = stored.size() - StoreFormat::kMaxHeaderSize;
+    stored.close();
 
     // Baselines: one AEAD pass over the same bytes, and one write and fsync (read) of the file.
     QByteArray plain(sealedBytes - StoreFormat::kTagSize, 'p');
@@ -201,43 +207,57 @@ int main(int argc, char** argv)
     print("peak memory of a save (KiB)", saveKb, "rows' text", textKb, saveKb / textKb, "<= 4", saveKb <= 4 * textKb);
     print("peak memory of a load (KiB)", loadKb, "rows' text", textKb, loadKb / textKb, "<= 4", loadKb <= 4 * textKb);
 
-    // Sign-in at production cost: the account directory opened, the verifier checked, the store key derived.
-    RecordStore::setKdfCost(crypto_pwhash_OPSLIMIT_INTERACTIVE, crypto_pwhash_MEMLIMIT_INTERACTIVE);
-    RecordStore& store = RecordStore::shared();
-    QVector<FieldDescription> accountFields(3);
-    const QByteArray directoryPassword("pelvoru8164");
+    // Sign-in at production cost: the account directory read (a keyed hash, no derivation), the verifier
+    // checked, the store key derived.
+    StoreFormat::setKdfCost(crypto_pwhash_OPSLIMIT_INTERACTIVE, crypto_pwhash_MEMLIMIT_INTERACTIVE);
     QTemporaryDir runDir;
-    StoreFiles::ensureAccountDirectory(store, runDir.path(), accountFields, directoryPassword);
-    if (!StoreFiles::openAccountDirectory(store, runDir.path(), directoryPassword)
-        || !AccountDirectory::addAccount(store, "bench", kPassword)) {
+    RunDirectory::set(runDir.path());
+    AccountDirectory directory(runDir.path(), "pelvoru8164");
+    bool taken = false;
+    const QByteArray verifier = AccountVerifier::makeVerifier(kPassword);
+    if (!directory.ensure() || directory.add({ "bench", verifier }, &taken) != StoreError::None
+        || AccountOperations::openSession("bench", SecureBytes::fromByteArray(kPassword)).opened != StoreError::None) {
         die("account directory");
     }
-    store.closeStore();
-    PersonalStore first;
-    first.prepare(runDir.path(), "bench", kPassword);
     const double signIn = median([&] {
-        PersonalStore signedIn;
-        if (AccountDirectory::signIn(store, runDir.path(), directoryPassword, "bench", kPassword)
-                != AccountDirectory::SignInResult::Match
-            || signedIn.prepare(runDir.path(), "bench", kPassword) != StoreError::None) {
+        Session signedIn;
+        if (!AccountOperations::signIn("bench", kPassword, &signedIn).succeeded()
+            || signedIn.opened != StoreError::None) {
             die("sign-in");
         }
     });
-    QByteArray directory;
-    QByteArray personal;
-    RecordStore::readFile(StoreFiles::accountDirectoryPath(runDir.path()), directory);
-    RecordStore::readFile(first.path(), personal);
-    const QByteArray verifier = AccountDirectory::makeVerifier(kPassword);
+    QFile personalFile(PersonalStore::pathFor(runDir.path(), "bench"));
+    if (!personalFile.open(QIODevice::ReadOnly)) {
+        die("personal store");
+    }
+    const QByteArray personal = personalFile.readAll();
     const double derivations = median([&] {
-        StoreFormat::Key a;
-        StoreFormat::Key b;
-        if (StoreFormat::keyOf(directory, directoryPassword, a) != StoreError::None
-            || !AccountDirectory::verify(verifier, kPassword)
-            || StoreFormat::keyOf(personal, kPassword, b) != StoreError::None) {
+        StoreFormat::Key key;
+        if (!AccountVerifier::verify(verifier, kPassword)
+            || StoreFormat::keyOf(personal, kPassword, key) != StoreError::None) {
             die("derivations");
         }
     });
-    print("sign-in (ms)", signIn, "its three key derivations", derivations, derivations / signIn, ">= 0.85",
+    print("sign-in (ms)", signIn, "its two key derivations", derivations, derivations / signIn, ">= 0.85",
         derivations >= 0.85 * signIn);
+
+    // One derivation at the heaviest costs a file may ask for, against one at production cost.
+    const auto derive = [](quint64 ops, std::size_t mem) {
+        unsigned char key[32];
+        if (!StoreFormat::withinCaps(ops, mem)
+            || crypto_pwhash(key, sizeof key, "pw", 2, key, ops, mem, crypto_pwhash_ALG_ARGON2ID13) != 0) {
+            die("capped derivation");
+        }
+    };
+    const double production
+        = median([&] { derive(crypto_pwhash_OPSLIMIT_INTERACTIVE, crypto_pwhash_MEMLIMIT_INTERACTIVE); });
+    double capped = 0;
+    const std::size_t mib = std::size_t(1) << 20;
+    for (const auto& [ops, mem] : { std::pair { quint64(2), 256 * mib }, std::pair { quint64(4), 128 * mib },
+             std::pair { quint64(8), 64 * mib } }) {
+        capped = std::max(capped, median([&, ops = ops, mem = mem] { derive(ops, mem); }));
+    }
+    print("one derivation at the caps (ms)", capped, "one at production cost", production, capped / production, "<= 4",
+        capped <= 4 * production);
     return 0;
 }

@@ -1,4 +1,5 @@
 // Renders each window of the program to a PNG for the README, in a throw-away run directory.
+#include "accounts/AccountOperations.h"
 #include "core/Gbk.h"
 #include "core/RunDirectory.h"
 #include "gui/AppState.h"
@@ -6,7 +7,7 @@
 #include "gui/RecordBookWindow.h"
 #include "gui/RecordTableView.h"
 #include "gui/WindowFlow.h"
-#include "store/RecordStore.h"
+#include "store/StoreFormat.h"
 #include "widgets/EditBox.h"
 #include "widgets/NoticeBox.h"
 
@@ -25,10 +26,9 @@ int main(int argc, char** argv)
     QDir().mkpath(outDir);
     QTemporaryDir runDir;
     RunDirectory::set(runDir.path());
-    RecordStore::setKdfCost(crypto_pwhash_OPSLIMIT_MIN, crypto_pwhash_MEMLIMIT_MIN);
+    StoreFormat::setKdfCost(crypto_pwhash_OPSLIMIT_MIN, crypto_pwhash_MEMLIMIT_MIN);
 
     AppState& state = appState();
-    state.initGlobals();
     state.services.frameMs = 0;
     state.services.showNoticeBox = [](const NoticeRequest&) { return 1; };
     WindowFlow& windows = WindowFlow::instance();
@@ -42,7 +42,9 @@ int main(int argc, char** argv)
     windows.closeWindow(WindowKind::Register);
     QCoreApplication::processEvents();
 
-    auto* book = static_cast<RecordBookWindow*>(windows.openWindow(WindowKind::RecordBook));
+    Session session
+        = AccountOperations::openSession(Gbk::encode(QStringLiteral("张三")), SecureBytes::fromByteArray("secret"));
+    auto* book = static_cast<RecordBookWindow*>(windows.openWindow(WindowKind::RecordBook, &session));
     book->findChild<QCheckBox*>(QStringLiteral("选择框EX1显示密码"))->click();
     const char* sample[][8] = {
         { "游戏", "player01", "p@ss-01", "13800000000", "a@example.com", "110101199001011234", "张三",
@@ -68,6 +70,5 @@ int main(int argc, char** argv)
     box.grab().save(outDir + QStringLiteral("/notice.png"));
     box.close();
 
-    state.releaseGlobals();
     return 0;
 }

@@ -68,8 +68,13 @@ StoreError PersonalStore::load(
 
 int PersonalStore::newestOpeningVersion()
 {
-    for (int version = 1; version <= StoreFile::kKeptVersions; ++version) {
-        if (load([](int) {}, [](const Values&) {}, version) == StoreError::None) {
+    // Only looked at: the version on disk is not taken as known until one is chosen.
+    for (int version = 1; m_file && version <= StoreFile::kKeptVersions; ++version) {
+        QByteArray file;
+        QByteArrayView body;
+        if (m_file->load(file, body, version, false) == StoreError::None
+            && StoreFormat::readBody(
+                body, FieldCount, [](int) {}, [](const QByteArrayView*) {})) {
             return version;
         }
     }

@@ -1,9 +1,6 @@
 #pragma once
 
-#include "core/Text.h"
 #include "store/StoreFile.h"
-
-#include <QByteArrayView>
 
 #include <array>
 #include <functional>

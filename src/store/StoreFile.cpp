@@ -49,7 +49,7 @@ StoreError StoreFile::read(QByteArray& bytes, int version, qint64 limit) const
     return kReadErrors[int(RegularFile::read(versionPath(version), bytes, StoreFormat::kMaxFileSize, limit))];
 }
 
-StoreError StoreFile::load(QByteArray& file, QByteArrayView& body, int version)
+StoreError StoreFile::load(QByteArray& file, QByteArrayView& body, int version, bool adopt)
 {
     FileLock lock(m_path);
     StoreError error = lockError(lock.lock(kLockWaitMs));
@@ -66,7 +66,8 @@ StoreError StoreFile::load(QByteArray& file, QByteArrayView& body, int version)
     if (error == StoreError::None) {
         error = StoreFormat::open(file, m_key, m_owner, body);
     }
-    if (error == StoreError::None && (currentError == StoreError::None || currentError == StoreError::Missing)) {
+    if (error == StoreError::None && adopt
+        && (currentError == StoreError::None || currentError == StoreError::Missing)) {
         m_version = currentError == StoreError::Missing ? QByteArray() : current;
     }
     return error;

@@ -4,8 +4,6 @@
 #include "store/StoreError.h"
 #include "store/StoreFormat.h"
 
-#include <QByteArray>
-#include <QByteArrayView>
 #include <QString>
 
 #include <optional>
@@ -32,8 +30,8 @@ public:
 
     // Reads the store (or an earlier version) under the lock, then opens it outside the lock; the key is
     // derived only when the one known does not fit. `body` views the clear body inside `file`. Opening the
-    // store makes its version known; so does opening an earlier version, for the store it will replace.
-    StoreError load(QByteArray& file, QByteArrayView& body, int version = 0);
+    // store makes its version known; so does opening an earlier version to `adopt`, for the store it replaces.
+    StoreError load(QByteArray& file, QByteArrayView& body, int version = 0, bool adopt = true);
     // Seals the body, then, under the lock, replaces the store, unless a store is on disk whose version is
     // not the one known (Changed; `overwrite` replaces it all the same). Nothing changes on failure.
     StoreError save(StoreFormat::BodyWriter& body, bool overwrite);

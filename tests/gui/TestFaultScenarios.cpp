@@ -1,9 +1,10 @@
+#include "core/FileLock.h"
 #include "core/Gbk.h"
 #include "core/Settings.h"
 #include "gui/LoginWindow.h"
 #include "gui/RecordBookWindow.h"
 #include "gui/RecordTableView.h"
-#include "store/StoreFiles.h"
+#include "store/PersonalStore.h"
 
 #include "support/Bytes.h"
 #include "support/FaultyDisk.h"
@@ -11,13 +12,17 @@
 #include "support/WindowTestHelpers.h"
 
 #include <QCheckBox>
+#include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <csignal>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 namespace
 {
@@ -28,14 +33,10 @@ namespace
     RecordBookWindow* signInAsAbc()
     {
         WindowFlow& windows = WindowFlow::instance();
-        windows.openWindow(WindowKind::Login);
-        RecordStore& store = RecordStore::shared();
-        if (!StoreFiles::openAccountDirectory(
-                store, RunDirectory::path(), Settings::directoryPassword(Settings::path()))
-            || !AccountDirectory::addAccount(store, "abc", kLoginPassword)) {
+        if (!writeAccounts({ { "abc", kLoginPassword } })) {
             return nullptr;
         }
-        store.closeStore();
+        windows.openWindow(WindowKind::Login);
         typeInto(WindowKind::Login, "编辑框EX_账户", "abc");
         typeInto(WindowKind::Login, "编辑框EX_密码", QString::fromLatin1(kLoginPassword));
         click(WindowKind::Login, "按钮EX1_登录");
@@ -203,9 +204,10 @@ private slots:
         QVERIFY(store.open(QIODevice::ReadOnly));
         QCOMPARE(store.readAll(), QByteArray(500, '\x5a'));
         store.close();
-        reload(env, book);
-        QCOMPARE(env.fakes.notices.last().heading, QStringLiteral("告警 :"));
-        QCOMPARE(env.fakes.notices.last().body, QStringLiteral("读取失败：\n数据文件已损坏"));
+        env.fakes.answers = { 1, 3 };
+        QTest::mouseClick(button(book, "按钮EX1清除所有"), Qt::LeftButton);
+        QTest::mouseClick(button(book, "按钮EX1读取"), Qt::LeftButton);
+        QVERIFY(env.fakes.notices.last().body.startsWith(QStringLiteral("读取失败：\n数据文件已损坏\n")));
     }
 
     void lockLeftByAKilledCopy()
@@ -218,8 +220,8 @@ private slots:
         // Another copy opens the store and is killed while it holds it.
         const pid_t child = ::fork();
         if (child == 0) {
-            RecordStore other;
-            if (other.openStore(env.path("abcdata.edb"), kLoginPassword)) {
+            FileLock other(env.path("abcdata.edb"));
+            if (other.lock(0) == FileLock::Result::Locked) {
                 ::raise(SIGKILL);
             }
             ::_exit(1);
@@ -249,7 +251,8 @@ private slots:
             PersonalStore other;
             int rows = 0;
             QList<Text> tags;
-            const bool ok = other.prepare(env.dir.path(), "abc", kLoginPassword) == StoreError::None
+            const bool ok
+                = other.open(env.dir.path(), "abc", SecureBytes::fromByteArray(kLoginPassword)) == StoreError::None
                 && other.load([&rows](int n) { rows = n; },
                        [&tags](const PersonalStore::Values& values) { tags << values[0].toByteArray(); })
                     == StoreError::None;
@@ -280,6 +283,191 @@ private slots:
         QCOMPARE(reload(env, book), (QList<Text> { "mine2", "later2" }));
         // Saved here last: the next save asks nothing.
         QCOMPARE(save(env, book), QStringLiteral("保存成功"));
+    }
+
+    // A store busy while the book opens: the book says why, knows no version of it, and its first save
+    // asks before it replaces what another copy wrote.
+    void busyAtSignInThenSaveAsks()
+    {
+        TestEnvironment env;
+        {
+            PersonalStore other;
+            QCOMPARE(other.open(env.dir.path(), "abc", SecureBytes::fromByteArray(kLoginPassword)), StoreError::None);
+            QCOMPARE(other.save(
+                         1, 6, [](int, PersonalStore::Values& v) { v[0] = "theirs"; }, false),
+                StoreError::None);
+        }
+        const QByteArray theirs = readBytes(env.path("abcdata.edb"));
+        const pid_t holder = ::fork();
+        if (holder == 0) {
+            FileLock lock(env.path("abcdata.edb"));
+            const bool locked = lock.lock(0) == FileLock::Result::Locked;
+            ::usleep(6000 * 1000);
+            ::_exit(locked ? 0 : 1);
+        }
+        QTest::qWait(300);
+        RecordBookWindow* book = signInAsAbc();
+        QVERIFY(book);
+        QCOMPARE(env.fakes.notices.first().heading, QStringLiteral("告警 :"));
+        QCOMPARE(env.fakes.notices.first().body, QStringLiteral("读取失败：\n数据文件正被另一个程序使用"));
+        QCOMPARE(env.fakes.notices.at(1).body, QStringLiteral("登录成功"));
+        int status = 0;
+        QCOMPARE(::waitpid(holder, &status, 0), holder);
+        QVERIFY(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+
+        showPasswords(book);
+        addRow(book, "mine");
+        env.fakes.answers = { 1, 2 };
+        env.fakes.notices.clear();
+        QTest::mouseClick(button(book, "按钮EX1保存"), Qt::LeftButton);
+        QCOMPARE(env.fakes.bodies(),
+            (QStringList {
+                QStringLiteral("保存后会删除覆盖以前所有的内容，保存目前表内内容，是否保存？"), kChangedQuestion }));
+        QCOMPARE(readBytes(env.path("abcdata.edb")), theirs);
+        QCOMPARE(reload(env, book), (QList<Text> { "theirs" }));
+    }
+
+    // A FIFO, or a folder, under the store's or its lock's name: load and save say so at once.
+    void notARegularFile_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("fifo");
+        QTest::newRow("FIFO in place of the store") << "abcdata.edb" << true;
+        QTest::newRow("FIFO as the lock") << "abcdata.edb.lock" << true;
+        QTest::newRow("folder as the lock") << "abcdata.edb.lock" << false;
+    }
+    void notARegularFile()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, fifo);
+        TestEnvironment env;
+        RecordBookWindow* book = nullptr;
+        openBookWithSavedRow(env, "one", book);
+        QVERIFY(book);
+        ::alarm(60); // a blocked open would otherwise hang here for good
+        QFile::remove(env.path(name));
+        QVERIFY(fifo ? ::mkfifo(QFile::encodeName(env.path(name)).constData(), 0600) == 0
+                     : QDir(env.dir.path()).mkdir(name));
+        addRow(book, "two");
+        QCOMPARE(save(env, book), kSaveFailed + QStringLiteral("不是普通文件"));
+        reload(env, book);
+        QCOMPARE(env.fakes.notices.last().body, QStringLiteral("读取失败：\n不是普通文件"));
+        if (fifo) {
+            env.fakes.importChoices = { env.path(name) };
+            QTest::mouseClick(button(book, "按钮EX1导入账号密码"), Qt::LeftButton);
+            QCOMPARE(env.fakes.notices.last().body, QStringLiteral("导入失败：不是普通文件"));
+        }
+        ::alarm(0);
+        QVERIFY(!QFileInfo(env.path(name)).isFile());
+    }
+
+    // A store that cannot be opened is never a dead end: 读取 offers the newest earlier version that opens,
+    // or a fresh start with the unreadable file kept under a dated name.
+    void unreadableStoreHasAWayOut_data()
+    {
+        QTest::addColumn<QString>("damage");
+        QTest::addColumn<QString>("reason");
+        QTest::addColumn<int>("answer");
+        QTest::newRow("another password's, earlier version")
+            << "password" << QStringLiteral("密码无法打开数据文件") << 1;
+        QTest::newRow("flipped salt byte, earlier version") << "salt" << QStringLiteral("数据文件已损坏") << 1;
+        QTest::newRow("truncated, set aside") << "truncated" << QStringLiteral("数据文件已损坏") << 2;
+        QTest::newRow("another password's, set aside") << "password" << QStringLiteral("密码无法打开数据文件") << 2;
+    }
+    void unreadableStoreHasAWayOut()
+    {
+        QFETCH(QString, damage);
+        QFETCH(QString, reason);
+        QFETCH(int, answer);
+        TestEnvironment env;
+        RecordBookWindow* book = nullptr;
+        openBookWithSavedRow(env, "one", book);
+        QVERIFY(book);
+        addRow(book, "two");
+        QCOMPARE(save(env, book), QStringLiteral("保存成功"));
+        const QString path = env.path("abcdata.edb");
+        QByteArray bytes = readBytes(path);
+        if (damage == "password") {
+            QTemporaryDir elsewhere;
+            PersonalStore other;
+            QCOMPARE(
+                other.open(elsewhere.path(), "abc", SecureBytes::fromByteArray("another password")), StoreError::None);
+            bytes = readBytes(elsewhere.filePath("abcdata.edb"));
+        } else if (damage == "salt") {
+            bytes[40] = char(bytes.at(40) ^ 1);
+        } else {
+            bytes.chop(7);
+        }
+        QVERIFY(writeBytes(path, bytes));
+
+        env.fakes.answers = { 1, answer, 1 };
+        env.fakes.notices.clear();
+        QTest::mouseClick(button(book, "按钮EX1清除所有"), Qt::LeftButton);
+        QTest::mouseClick(button(book, "按钮EX1读取"), Qt::LeftButton);
+        const NoticeRequest question = env.fakes.notices.at(1);
+        QCOMPARE(question.heading, QStringLiteral("提示"));
+        QVERIFY2(question.body.startsWith(QStringLiteral("读取失败：\n") + reason + QStringLiteral("\n可以读取 ")),
+            qPrintable(question.body));
+        QVERIFY(question.body.endsWith(
+            QStringLiteral("保存的较早版本；也可以把这个数据文件改名留存，从空表开始。不会删除任何文件。")));
+        QCOMPARE(question.buttons,
+            (QStringList {
+                QStringLiteral("读取较早版本"), QStringLiteral("改名后从空表开始"), QStringLiteral("取消") }));
+        QList<Text> rows;
+        for (int r = 1; r <= book->table()->rowCount(); ++r) {
+            rows.append(book->table()->getCellText(r, 2));
+        }
+        if (answer == 1) {
+            QCOMPARE(rows, (QList<Text> { "one2" })); // the store as the save before the last left it
+            QCOMPARE(env.fakes.notices.size(), 2);
+        } else {
+            QVERIFY(rows.isEmpty());
+            const QString notice = env.fakes.notices.last().body;
+            QVERIFY2(
+                notice.startsWith(QStringLiteral("原数据文件已改名为 abcdata.edb.unreadable-")), qPrintable(notice));
+            QVERIFY(notice.endsWith(QStringLiteral("，现在从空表开始")));
+            const QString aside = notice.section(QLatin1Char(' '), 1, 1).section(QStringLiteral("，"), 0, 0);
+            QCOMPARE(readBytes(env.path(aside)), bytes);
+        }
+        // Nothing was deleted, and the next save goes through without a question.
+        addRow(book, "three");
+        QCOMPARE(save(env, book), QStringLiteral("保存成功"));
+        QVERIFY(QFile::exists(path + ".1"));
+        if (answer == 1) {
+            QCOMPARE(readBytes(path + ".1"), bytes);
+        }
+    }
+
+    // Bob's store, under the same password, copied over abc's: not loaded as hers, and never overwritten
+    // without a question.
+    void storeOfAnotherAccount()
+    {
+        TestEnvironment env;
+        RecordBookWindow* book = nullptr;
+        openBookWithSavedRow(env, "mine", book);
+        QVERIFY(book);
+        {
+            PersonalStore bob;
+            QCOMPARE(bob.open(env.dir.path(), "bob", SecureBytes::fromByteArray(kLoginPassword)), StoreError::None);
+            QCOMPARE(bob.save(
+                         1, 5, [](int, PersonalStore::Values& v) { v[0] = "bob's"; }, false),
+                StoreError::None);
+        }
+        const QByteArray bobs = readBytes(env.path("bobdata.edb"));
+        QVERIFY(writeBytes(env.path("abcdata.edb"), bobs));
+
+        env.fakes.answers = { 1, 3 }; // 取消
+        env.fakes.notices.clear();
+        QTest::mouseClick(button(book, "按钮EX1清除所有"), Qt::LeftButton);
+        QTest::mouseClick(button(book, "按钮EX1读取"), Qt::LeftButton);
+        QVERIFY(env.fakes.notices.at(1).body.startsWith(QStringLiteral("读取失败：\n数据文件不属于该账户\n")));
+        QCOMPARE(book->table()->rowCount(), 0);
+        addRow(book, "later");
+        env.fakes.answers = { 1, 2 };
+        env.fakes.notices.clear();
+        QTest::mouseClick(button(book, "按钮EX1保存"), Qt::LeftButton);
+        QCOMPARE(env.fakes.notices.last().body, kChangedQuestion);
+        QCOMPARE(readBytes(env.path("abcdata.edb")), bobs);
     }
 
     // After a whole session no password is found in any file but the encrypted stores.

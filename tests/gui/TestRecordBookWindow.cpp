@@ -4,7 +4,6 @@
 #include "gui/RecordBookWindow.h"
 #include "gui/RecordTableView.h"
 #include "gui/RowMenu.h"
-#include "store/StoreFiles.h"
 #include "widgets/TipBox.h"
 
 #include "support/TestEnvironment.h"
@@ -116,7 +115,7 @@ private slots:
         QCOMPARE(view->model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("序号"));
         QCOMPARE(view->columnWidth(6), 150);
         QVERIFY(QFile::exists(env.path("abcdata.edb")));
-        QCOMPARE(appState().currentAccount, QByteArray("abc"));
+        QCOMPARE(book->account(), QByteArray("abc"));
 
         // A click on a disabled button does nothing.
         QTest::mouseClick(button(book, "按钮EX1新建"), Qt::LeftButton);

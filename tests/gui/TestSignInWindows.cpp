@@ -1,16 +1,19 @@
 #include "core/Gbk.h"
 #include "core/Settings.h"
 #include "gui/LoginWindow.h"
-#include "store/StoreFiles.h"
 
 #include "support/TestEnvironment.h"
 #include "support/WindowTestHelpers.h"
 
 #include <QCheckBox>
 #include <QFile>
+#include <QFileInfo>
 #include <QPointer>
 #include <QTest>
 #include <QTimer>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -139,8 +142,9 @@ private slots:
                                                      << "secret1" << false;
         QTest::newRow("password in other case") << "abc"
                                                 << "SECRET1" << false;
+        // One verifier per sign-in: the first record of a name decides.
         QTest::newRow("second record of the same account") << "dup"
-                                                           << "second1" << true;
+                                                           << "second1" << false;
         QTest::newRow("first record of the same account") << "dup"
                                                           << "first11" << true;
         QTest::newRow("long password signs in whole") << "long" << QString(40, 'p') << true;
@@ -156,13 +160,8 @@ private slots:
         TestEnvironment env;
         WindowFlow::instance().openWindow(WindowKind::Login);
         // Two records of one account, as a directory written by another copy may hold.
-        RecordStore& store = RecordStore::shared();
-        QVERIFY(StoreFiles::openAccountDirectory(store, env.dir.path(), Settings::directoryPassword(Settings::path())));
-        QVERIFY(AccountDirectory::addAccount(store, "abc", "secret1"));
-        QVERIFY(AccountDirectory::addAccount(store, "dup", "first11"));
-        QVERIFY(AccountDirectory::addAccount(store, "dup", "second1"));
-        QVERIFY(AccountDirectory::addAccount(store, "long", QByteArray(40, 'p')));
-        store.closeStore();
+        QVERIFY(writeAccounts(
+            { { "abc", "secret1" }, { "dup", "first11" }, { "dup", "second1" }, { "long", QByteArray(40, 'p') } }));
         env.fakes.notices.clear();
 
         typeInto(WindowKind::Login, kAccountBox, account);
@@ -175,7 +174,10 @@ private slots:
             QCOMPARE(notice.defaultButton, 1);
             QCOMPARE(notice.autoCloseMs, 3000);
             QVERIFY(WindowFlow::instance().window(WindowKind::RecordBook));
-            QCOMPARE(appState().currentAccount, Gbk::encode(account));
+            auto* book = WindowFlow::instance().windowAs<RecordBookWindow>(WindowKind::RecordBook);
+            QCOMPARE(book->account(), Gbk::encode(account));
+            // The password now lives in the session alone.
+            QCOMPARE(control<EditBox>(WindowKind::Login, kPasswordBox)->text(), QString());
             QTRY_VERIFY(!WindowFlow::instance().window(WindowKind::Login));
             QVERIFY(QFile::exists(env.path(account + "data.edb")));
         } else {
@@ -216,10 +218,7 @@ private slots:
         TestEnvironment env;
         WindowFlow& windows = WindowFlow::instance();
         windows.openWindow(WindowKind::Login);
-        RecordStore& store = RecordStore::shared();
-        QVERIFY(StoreFiles::openAccountDirectory(store, env.dir.path(), Settings::directoryPassword(Settings::path())));
-        QVERIFY(AccountDirectory::addAccount(store, "abc", "zq9secret"));
-        store.closeStore();
+        QVERIFY(writeAccounts({ { "abc", "zq9secret" } }));
         typeInto(WindowKind::Login, kAccountBox, "abc");
         typeInto(WindowKind::Login, kPasswordBox, "zq9secret");
         env.fakes.notices.clear();
@@ -257,7 +256,7 @@ private slots:
         QCOMPARE(env.fakes.bodies(), QStringList { QStringLiteral("登录成功") });
         QTRY_VERIFY(!windows.window(WindowKind::Login));
         QVERIFY(windows.window(WindowKind::RecordBook));
-        QCOMPARE(appState().currentAccount, QByteArray("abc"));
+        QCOMPARE(windows.windowAs<RecordBookWindow>(WindowKind::RecordBook)->account(), QByteArray("abc"));
         QVERIFY(QFile::exists(env.path("abcdata.edb")));
         QVERIFY(!QFile::exists(env.path("data.edb")));
     }
@@ -311,14 +310,45 @@ private slots:
         QCOMPARE(env.fakes.bodies(), QStringList { QStringLiteral("账户目录无法打开，可能已损坏或正被使用") });
     }
 
+    // A FIFO planted under a name the program reads or locks is refused at once: nothing hangs.
+    void plantedFifoNeverHangs_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QStringList>("notices");
+        QTest::newRow("as the directory's lock")
+            << "DL.edb.lock" << QStringList { QStringLiteral("账户目录无法打开，可能已损坏或正被使用") };
+        QTest::newRow("as the directory")
+            << "DL.edb" << QStringList { QStringLiteral("账户目录无法打开，可能已损坏或正被使用") };
+        // The settings are read with their defaults, and never written.
+        QTest::newRow("as the settings") << QString::fromUtf8("M配置.ini")
+                                         << QStringList { QStringLiteral("登录成功") };
+    }
+    void plantedFifoNeverHangs()
+    {
+        QFETCH(QString, name);
+        QFETCH(QStringList, notices);
+        TestEnvironment env;
+        ::alarm(60); // a blocked open would otherwise hang here for good
+        QVERIFY(writeAccounts({ { "abc", "secret1" } }));
+        QFile::remove(env.path(name));
+        QCOMPARE(::mkfifo(QFile::encodeName(env.path(name)).constData(), 0600), 0);
+        WindowFlow::instance().openWindow(WindowKind::Login);
+        QCOMPARE(env.fakes.notices.size(), 0);
+        QVERIFY(!control<QCheckBox>(WindowKind::Login, "选择框EX1")->isChecked());
+        typeInto(WindowKind::Login, kAccountBox, "abc");
+        typeInto(WindowKind::Login, kPasswordBox, "secret1");
+        control<QCheckBox>(WindowKind::Login, "选择框EX1")->setChecked(true);
+        click(WindowKind::Login, "按钮EX1_登录");
+        ::alarm(0);
+        QCOMPARE(env.fakes.bodies(), notices);
+        QVERIFY(!QFileInfo(env.path(name)).isFile());
+    }
+
     void rememberedAccountAcrossStarts()
     {
         TestEnvironment env;
         WindowFlow::instance().openWindow(WindowKind::Login);
-        RecordStore& store = RecordStore::shared();
-        QVERIFY(StoreFiles::openAccountDirectory(store, env.dir.path(), Settings::directoryPassword(Settings::path())));
-        QVERIFY(AccountDirectory::addAccount(store, "abc", "secret1"));
-        store.closeStore();
+        QVERIFY(writeAccounts({ { "abc", "secret1" } }));
 
         auto signInAs = [](bool remember) {
             typeInto(WindowKind::Login, kAccountBox, "abc");

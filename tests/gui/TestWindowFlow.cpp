@@ -21,8 +21,8 @@ namespace
         if (kind == WindowKind::Register) {
             login->openRegisterWindow();
         } else if (kind == WindowKind::RecordBook) {
-            appState().startSession({ QByteArray("abc"), SecureBytes() });
-            windows.openWindow(WindowKind::RecordBook);
+            Session session = AccountOperations::openSession("abc", SecureBytes::fromByteArray("pw"));
+            windows.openWindow(WindowKind::RecordBook, &session);
         }
         return windows.window(kind);
     }

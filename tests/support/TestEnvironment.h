@@ -2,8 +2,11 @@
 
 #include "accounts/AccountVerifier.h"
 #include "core/RunDirectory.h"
+#include "core/Settings.h"
 #include "gui/AppState.h"
 #include "gui/Services.h"
+#include "store/AccountDirectory.h"
+#include "store/StoreFile.h"
 #include "store/StoreFormat.h"
 
 #include <QList>
@@ -56,6 +59,22 @@ struct FakeServices {
         return list;
     }
 };
+
+// Writes the account directory of the run directory with these accounts and passwords, in order; a name may
+// come twice, as a directory written by hand may hold it (registration never adds a second).
+inline bool writeAccounts(const QList<QPair<Text, QByteArray>>& accounts)
+{
+    StoreFormat::BodyWriter writer(
+        { { "\xd5\xcb\xbb\xa7", 10, 20 }, { "\xc3\xdc\xc2\xeb", 10, 128 } }, quint32(accounts.size()), 200);
+    for (const auto& [account, password] : accounts) {
+        const QByteArray verifier = AccountVerifier::makeVerifier(password);
+        const QByteArrayView values[] = { account, verifier };
+        writer.appendRecord(values);
+    }
+    StoreFile directory(AccountDirectory::pathIn(RunDirectory::path()), Text(),
+        SecureBytes::fromByteArray(Settings::directoryPassword(Settings::path())), StoreFormat::kKeyedHash);
+    return directory.save(writer, true) == StoreError::None;
+}
 
 // A fresh run directory, fresh services and the cheapest key derivation, for one test function.
 struct TestEnvironment {
