@@ -66,7 +66,9 @@ void RecordBookWindow::lockBook()
     // "关闭" goes on as closing the book does: the close question when rows are unsaved.
     connect(m_unlockBox, &SkinnedDialog::closeAsked, this, &QWidget::close);
     connect(this, &SkinnedWindow::closeRequested, m_unlockBox, &QWidget::hide);
-    m_unlockBox->open();
+    // Application modal and the newest modal window: a box or file dialog left open under the lock takes
+    // no input until it ends (QDialog::open would make it window modal, which leaves those usable).
+    m_unlockBox->show();
     m_unlockBox->passwordBox()->setFocus();
 }
 

@@ -6,8 +6,8 @@ class EditBox;
 class QPushButton;
 
 // The box over a locked book: "已锁定，请输入登录密码", a masked box for the login password, and the
-// buttons "解锁" and "关闭". It only reports the buttons; the book decides. It is shown with open(),
-// so the lock that shows it waits in no nested loop.
+// buttons "解锁" and "关闭". It only reports the buttons; the book decides. Shown without a nested loop
+// of its own, the lock that shows it waits for nothing.
 class UnlockBox : public SkinnedDialog
 {
     Q_OBJECT

@@ -19,6 +19,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QDialog>
 #include <QFile>
 #include <QLabel>
 #include <QPointer>
@@ -188,7 +189,8 @@ private slots:
         QVERIFY(cover && cover->isVisible());
         QVERIFY(cover->geometry().contains(book->table()->geometry()));
         UnlockBox* box = book->unlockBox();
-        QVERIFY(box && box->isVisible() && box->isModal());
+        QVERIFY(box && box->isVisible());
+        QCOMPARE(QApplication::activeModalWidget(), box);
         QCOMPARE(box->windowTitle(), QStringLiteral("已锁定，请输入登录密码"));
         QCOMPARE(box->unlockButton()->text(), QStringLiteral("解锁"));
         QCOMPARE(box->closeButton()->text(), QStringLiteral("关闭"));
@@ -220,13 +222,15 @@ private slots:
     // Unsaved rows, or rows marked for deletion, stay in memory under the cover, and come back as they were.
     void lockKeepsRowsThatWouldBeLost_data()
     {
-        QTest::addColumn<bool>("unsaved");
-        QTest::newRow("unsaved row") << true;
-        QTest::newRow("marked row") << false;
+        QTest::addColumn<QString>("why");
+        QTest::newRow("unsaved row") << QStringLiteral("unsaved");
+        QTest::newRow("marked row") << QStringLiteral("marked");
+        QTest::newRow("a dialog open") << QStringLiteral("dialog");
     }
     void lockKeepsRowsThatWouldBeLost()
     {
-        QFETCH(bool, unsaved);
+        QFETCH(QString, why);
+        const bool unsaved = why == QStringLiteral("unsaved");
         TestEnvironment env;
         RecordBookWindow* book = registerAndOpenBook();
         QVERIFY(book);
@@ -237,17 +241,24 @@ private slots:
             addFilledRows(book, { QStringLiteral("丙") });
         } else {
             save(book, env);
-            book->table()->setRowSelected(2, true);
+            book->table()->setRowSelected(2, why == QStringLiteral("marked"));
+        }
+        // A dialog a command waits on (a file dialog, say): it takes no input while the book is locked.
+        QDialog dialog(book);
+        dialog.setWindowModality(Qt::ApplicationModal);
+        if (why == QStringLiteral("dialog")) {
+            dialog.show();
         }
         const QList<Text> accounts = column(book, 3);
         book->lockBook();
         QVERIFY(book->isLocked());
         QCOMPARE(column(book, 3), accounts);
+        QCOMPARE(QApplication::activeModalWidget(), book->unlockBox());
         typeAndUnlock(book->unlockBox(), kPassword, true);
         QVERIFY(!book->isLocked());
         QCOMPARE(column(book, 3), accounts);
         QCOMPARE(book->hasUnsavedChanges(), unsaved);
-        QCOMPARE(book->table()->isRowSelected(2), !unsaved);
+        QCOMPARE(book->table()->isRowSelected(2), why == QStringLiteral("marked"));
     }
 
     // "关闭" goes on as closing the book does: without unsaved rows it closes, with them it asks first.
