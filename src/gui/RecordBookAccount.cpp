@@ -19,6 +19,7 @@
 #include "widgets/WaitCursor.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QLabel>
 #include <QScrollBar>
 
@@ -91,6 +92,11 @@ void RecordBookWindow::dropRecords()
 
 bool RecordBookWindow::restoreRecords(SecureBytes password, QString* error)
 {
+    // Opening a missing store makes an empty one: rows that were there must not come back as none.
+    if (m_dropped.hadRows && !QFileInfo::exists(PersonalStore::pathFor(RunDirectory::path(), account()))) {
+        *error = QStringLiteral("读取失败：\n") + RecordBook::reason(StoreError::Missing);
+        return false;
+    }
     const StoreError opened = m_session.store.open(RunDirectory::path(), account(), std::move(password));
     if (!m_dropped.hadRows) {
         // An empty table: nothing to read back; a store that failed says so at 读取, and one the book did

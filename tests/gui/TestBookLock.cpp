@@ -7,6 +7,7 @@
 #include "gui/RecordBookWindow.h"
 #include "gui/RecordTableView.h"
 #include "gui/UnlockBox.h"
+#include "store/PersonalStore.h"
 #include "widgets/EditBox.h"
 #include "widgets/IdleWatcher.h"
 #include "widgets/SecretClipboard.h"
@@ -20,6 +21,7 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QDialog>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QPointer>
@@ -217,6 +219,46 @@ private slots:
         // The session goes on: a save finds its key and the version it knows.
         setHiding(book, false);
         save(book, env);
+    }
+
+    // Rows that cannot be read back leave the book locked, saying why, rather than show an empty table as
+    // the book; the right password later brings them back, and "关闭" closes without a question.
+    void unreadableRowsKeepTheBookLocked_data()
+    {
+        QTest::addColumn<bool>("missing");
+        QTest::newRow("a folder in its place") << false;
+        QTest::newRow("store gone") << true;
+    }
+    void unreadableRowsKeepTheBookLocked()
+    {
+        QFETCH(bool, missing);
+        TestEnvironment env;
+        RecordBookWindow* book = registerAndOpenBook();
+        QVERIFY(book);
+        setHiding(book, false);
+        addFilledRows(book, { QStringLiteral("甲"), QStringLiteral("乙") });
+        save(book, env);
+        book->lockBook();
+        QCOMPARE(book->table()->rowCount(), 0);
+        const QString store = PersonalStore::pathFor(env.dir.path(), "abc");
+        QVERIFY(QFile::rename(store, store + ".away"));
+        if (!missing) {
+            QVERIFY(QDir().mkdir(store)); // a folder where the store was: it cannot be read
+        }
+
+        typeAndUnlock(book->unlockBox(), kPassword, true);
+        QCOMPARE(env.fakes.notices.last().heading, QStringLiteral("告警 :"));
+        QVERIFY2(env.fakes.notices.last().body.startsWith(QStringLiteral("读取失败：\n")),
+            qPrintable(env.fakes.notices.last().body));
+        QVERIFY(book->isLocked());
+        QCOMPARE(book->table()->rowCount(), 0);
+
+        QVERIFY(missing ? !QFile::exists(store) : QDir().rmdir(store)); // no empty store was made
+        QVERIFY(QFile::rename(store + ".away", store));
+        typeAndUnlock(book->unlockBox(), kPassword, false);
+        QVERIFY(!book->isLocked());
+        QCOMPARE(book->table()->rowCount(), 2);
+        QVERIFY(!book->hasUnsavedChanges());
     }
 
     // Unsaved rows, or rows marked for deletion, stay in memory under the cover, and come back as they were.
