@@ -175,14 +175,15 @@ void RecordBookWindow::changePassword()
     }
     ChangePasswordDialog dialog(this);
     while (dialog.exec() == QDialog::Accepted) {
+        Text oldPassword = dialog.oldPasswordBox()->gbkText();
         Text newPassword = dialog.newPasswordBox()->gbkText();
+        Text confirmation = dialog.confirmationBox()->gbkText();
         PasswordChange::Outcome outcome;
         {
             const WaitCursor wait;
             // The change reseals what is on disk; a table older than that must still ask before it overwrites.
             const bool current = m_session.store.isCurrent();
-            outcome = PasswordChange::change(RunDirectory::path(), account(), dialog.oldPasswordBox()->gbkText(),
-                newPassword, dialog.confirmationBox()->gbkText());
+            outcome = PasswordChange::change(RunDirectory::path(), account(), oldPassword, newPassword, confirmation);
             if (outcome.succeeded()) {
                 // The session goes on under the new password: its key comes from the resealed store.
                 m_session.store.open(RunDirectory::path(), account(), SecureBytes::fromByteArray(newPassword));
@@ -191,7 +192,9 @@ void RecordBookWindow::changePassword()
                 }
             }
         }
-        newPassword.fill('\0');
+        for (Text* password : { &oldPassword, &newPassword, &confirmation }) {
+            password->fill('\0');
+        }
         showNoticeBox(outcome.heading(), outcome.message, { QStringLiteral("确认") });
         if (outcome.succeeded()) {
             return;

@@ -11,6 +11,7 @@
 #include "gui/RecordTableView.h"
 #include "gui/RowMenu.h"
 #include "widgets/EditBox.h"
+#include "widgets/IdleWatcher.h"
 #include "widgets/SecretClipboard.h"
 #include "widgets/TipBox.h"
 #include "widgets/Transition.h"
@@ -153,6 +154,9 @@ void RecordBookWindow::onCreated()
 
 void RecordBookWindow::onDestroying()
 {
+    if (m_idle) {
+        m_idle->setPaused(true); // no lock while the window goes
+    }
     m_session.store.close();
     Transition::play(this, Transition::Kind::GrowFromCorner, appState().services.frameMs);
 }
