@@ -66,14 +66,22 @@ namespace
         return double(timer.nsecsElapsed()) / 1e6;
     }
 
-    double median(const std::function<void()>& action)
+    double medianOf(std::vector<double> samples)
     {
-        std::vector<double> samples;
-        for (int i = 0; i < kRepetitions; ++i) {
-            samples.push_back(timed(action));
-        }
         std::sort(samples.begin(), samples.end());
         return samples[samples.size() / 2];
+    }
+
+    // A figure and its baseline, run by turns so that a busy machine slows both alike: their medians.
+    std::pair<double, double> paired(const std::function<void()>& action, const std::function<void()>& baseline)
+    {
+        std::vector<double> a;
+        std::vector<double> b;
+        for (int i = 0; i < kRepetitions; ++i) {
+            a.push_back(timed(action));
+            b.push_back(timed(baseline));
+        }
+        return { medianOf(a), medianOf(b) };
     }
 
     void die(const char* what)
@@ -165,15 +173,15 @@ int main(int argc, char** argv)
     randombytes_buf(nonce, sizeof nonce);
     const auto u8 = [](QByteArray& a) { return reinterpret_cast<unsigned char*>(a.data()); };
     const QString copy = dir.filePath(QStringLiteral("copy.bin"));
-    const double encryptWrite = median([&] {
+    const auto encryptWriteAction = [&] {
         crypto_aead_xchacha20poly1305_ietf_encrypt(
             u8(sealed), nullptr, u8(plain), plain.size(), nullptr, 0, nullptr, nonce, key);
         AtomicFile out(copy);
         if (!out.open() || !out.write(sealed) || !out.commit()) {
             die("baseline write");
         }
-    });
-    const double decryptRead = median([&] {
+    };
+    const auto decryptReadAction = [&] {
         QFile in(copy);
         if (!in.open(QIODevice::ReadOnly)) {
             die("baseline read");
@@ -181,19 +189,23 @@ int main(int argc, char** argv)
         QByteArray bytes = in.readAll();
         crypto_aead_xchacha20poly1305_ietf_decrypt(
             u8(plain), nullptr, nullptr, u8(bytes), bytes.size(), nullptr, 0, nonce, key);
-    });
-    const double save = median([&] {
-        if (session.save(kRecords, g_textBytes, valuesOf, true) != StoreError::None) {
-            die("save");
-        }
-    });
+    };
+    const auto [save, encryptWrite] = paired(
+        [&] {
+            if (session.save(kRecords, g_textBytes, valuesOf, true) != StoreError::None) {
+                die("save");
+            }
+        },
+        encryptWriteAction);
     qint64 visited = 0;
     const auto visit = [&visited](const PersonalStore::Values& values) { visited += values[0].size(); };
-    const double load = median([&] {
-        if (session.load(noBegin, visit) != StoreError::None) {
-            die("load");
-        }
-    });
+    const auto [load, decryptRead] = paired(
+        [&] {
+            if (session.load(noBegin, visit) != StoreError::None) {
+                die("load");
+            }
+        },
+        decryptReadAction);
     std::printf("figure\tms or KiB\tbaseline\tbaseline value\tratio\tgoal\tverdict\n");
     std::printf("rows' text bytes\t%lld\t-\t-\t-\t-\t-\n", static_cast<long long>(g_textBytes));
     print("save after sign-in, 100,000 rows (ms)", save, "encrypt + write + fsync", encryptWrite, save / encryptWrite,
@@ -219,25 +231,26 @@ int main(int argc, char** argv)
         || AccountOperations::openSession("bench", SecureBytes::fromByteArray(kPassword)).opened != StoreError::None) {
         die("account directory");
     }
-    const double signIn = median([&] {
-        Session signedIn;
-        if (!AccountOperations::signIn("bench", kPassword, &signedIn).succeeded()
-            || signedIn.opened != StoreError::None) {
-            die("sign-in");
-        }
-    });
     QFile personalFile(PersonalStore::pathFor(runDir.path(), "bench"));
     if (!personalFile.open(QIODevice::ReadOnly)) {
         die("personal store");
     }
     const QByteArray personal = personalFile.readAll();
-    const double derivations = median([&] {
-        StoreFormat::Key key;
-        if (!AccountVerifier::verify(verifier, kPassword)
-            || StoreFormat::keyOf(personal, kPassword, key) != StoreError::None) {
-            die("derivations");
-        }
-    });
+    const auto [signIn, derivations] = paired(
+        [&] {
+            Session signedIn;
+            if (!AccountOperations::signIn("bench", kPassword, &signedIn).succeeded()
+                || signedIn.opened != StoreError::None) {
+                die("sign-in");
+            }
+        },
+        [&] {
+            StoreFormat::Key key;
+            if (!AccountVerifier::verify(verifier, kPassword)
+                || StoreFormat::keyOf(personal, kPassword, key) != StoreError::None) {
+                die("derivations");
+            }
+        });
     print("sign-in (ms)", signIn, "its two key derivations", derivations, derivations / signIn, ">= 0.85",
         derivations >= 0.85 * signIn);
 
@@ -249,13 +262,17 @@ int main(int argc, char** argv)
             die("capped derivation");
         }
     };
-    const double production
-        = median([&] { derive(crypto_pwhash_OPSLIMIT_INTERACTIVE, crypto_pwhash_MEMLIMIT_INTERACTIVE); });
+    double production = 0;
     double capped = 0;
     const std::size_t mib = std::size_t(1) << 20;
-    for (const auto& [ops, mem] : { std::pair { quint64(2), 256 * mib }, std::pair { quint64(4), 128 * mib },
-             std::pair { quint64(8), 64 * mib } }) {
-        capped = std::max(capped, median([&, ops = ops, mem = mem] { derive(ops, mem); }));
+    for (const auto& [ops, mem] : { std::pair { quint64(3), 128 * mib }, std::pair { quint64(6), 64 * mib },
+             std::pair { quint64(12), 32 * mib } }) {
+        const auto [heavy, base] = paired([&, ops = ops, mem = mem] { derive(ops, mem); },
+            [&] { derive(crypto_pwhash_OPSLIMIT_INTERACTIVE, crypto_pwhash_MEMLIMIT_INTERACTIVE); });
+        if (heavy / base > capped / std::max(production, 1e-9)) {
+            capped = heavy;
+            production = base;
+        }
     }
     print("one derivation at the caps (ms)", capped, "one at production cost", production, capped / production, "<= 4",
         capped <= 4 * production);

@@ -84,7 +84,7 @@ namespace
     }
 
     // The header parser and the whole opening agree on every file, with two passwords. A key is derived
-    // only at a cost the fuzzer can afford: the format allows up to 256 MiB.
+    // only at a cost the fuzzer can afford: the format allows up to 128 MiB.
     bool checkStoreFile(const QByteArray& bytes, QString* failure)
     {
         StoreFormat::Header header;

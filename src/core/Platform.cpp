@@ -1,6 +1,7 @@
 #include "core/Platform.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #ifdef Q_OS_UNIX
 #include <fcntl.h>
@@ -150,5 +151,54 @@ void Platform::unlockFile(const QString& path, qintptr handle)
 {
     ::unlink(QFile::encodeName(path).constData());
     ::close(int(handle));
+}
+#else
+// Plain Qt forms: a Windows port replaces each with its own (FILE_FLAG_OPEN_REPARSE_POINT, CreateHardLink,
+// LockFileEx), as it does replaceFile.
+Platform::OpenResult Platform::openRegularFile(const QString& path, QFile& file)
+{
+    const QFileInfo info(path);
+    if (info.isSymLink()) {
+        return OpenResult::SymbolicLink;
+    }
+    if (!info.exists()) {
+        return OpenResult::Missing;
+    }
+    if (!info.isFile()) {
+        return OpenResult::NotRegular;
+    }
+    file.setFileName(path);
+    return file.open(QIODevice::ReadOnly) ? OpenResult::Opened : OpenResult::Refused;
+}
+
+bool Platform::linkFile(const QString&, const QString&)
+{
+    return false;
+}
+
+bool Platform::makeFolderOwnerOnly(const QString& folder)
+{
+    return QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
+Platform::LockResult Platform::lockFile(const QString& path, qintptr& handle)
+{
+    const QFileInfo info(path);
+    if (info.exists() && !info.isFile()) {
+        return LockResult::NotRegular;
+    }
+    auto* file = new QFile(path);
+    if (!file->open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+        delete file;
+        return info.exists() ? LockResult::Busy : LockResult::Refused;
+    }
+    handle = reinterpret_cast<qintptr>(file);
+    return LockResult::Locked;
+}
+
+void Platform::unlockFile(const QString& path, qintptr handle)
+{
+    delete reinterpret_cast<QFile*>(handle);
+    QFile::remove(path);
 }
 #endif

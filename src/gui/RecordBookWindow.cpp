@@ -182,10 +182,12 @@ void RecordBookWindow::prepareRecordBook()
     if (isHiding()) {
         setEditingButtonsEnabled(false);
     }
-    // A store sign-in could not open: the book says why, knows no version of it, and asks before a save.
-    if (m_session.opened != StoreError::None) {
-        showNoticeBox(QStringLiteral("告警 :"), QStringLiteral("读取失败：\n") + RecordBook::reason(m_session.opened),
-            confirmButton());
+    // A store sign-in could not read: the book says why, knows no version of it, and asks before a save. One
+    // it could not create is told by the first save.
+    const StoreError opened = m_session.opened;
+    if (opened != StoreError::None && opened != StoreError::WriteFailed && opened != StoreError::NotSynced) {
+        showNoticeBox(
+            QStringLiteral("告警 :"), QStringLiteral("读取失败：\n") + RecordBook::reason(opened), confirmButton());
     }
 }
 

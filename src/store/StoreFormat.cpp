@@ -93,7 +93,7 @@ namespace
 bool StoreFormat::withinCaps(quint64 opsLimit, quint64 memLimit)
 {
     const quint64 maxWork
-        = 4 * quint64(crypto_pwhash_OPSLIMIT_INTERACTIVE) * (crypto_pwhash_MEMLIMIT_INTERACTIVE >> 10);
+        = 3 * quint64(crypto_pwhash_OPSLIMIT_INTERACTIVE) * (crypto_pwhash_MEMLIMIT_INTERACTIVE >> 10);
     return opsLimit >= crypto_pwhash_argon2id_OPSLIMIT_MIN && memLimit >= crypto_pwhash_argon2id_MEMLIMIT_MIN
         && memLimit <= kMaxMemLimit && opsLimit <= maxWork && opsLimit * (memLimit >> 10) <= maxWork;
 }

@@ -50,9 +50,9 @@ namespace StoreFormat
     constexpr int kNonceSize = 24;
     constexpr int kTagSize = 16;
     constexpr int kMaxHeaderSize = 128;
-    // Costs read from a file are capped before any derivation: memory at 4 times production, and the
-    // work (passes times memory) at 4 times production's.
-    constexpr quint64 kMaxMemLimit = quint64(256) << 20;
+    // Costs read from a file are capped before any derivation: the work (passes times memory) at 3 times
+    // production's and the memory at twice, so that one derivation takes at most 4 times production's time.
+    constexpr quint64 kMaxMemLimit = quint64(128) << 20;
     bool withinCaps(quint64 opsLimit, quint64 memLimit);
     // The largest file a store is read from, and so the largest one it writes.
     constexpr qsizetype kMaxFileSize = (qsizetype(1) << 31) - 1;

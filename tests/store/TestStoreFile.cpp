@@ -50,7 +50,7 @@ namespace
         NextVersion,
         HugeOpsLimit,
         HugeMemLimit,
-        CapsTimesFour,
+        WorkPastItsCap,
         ZeroOpsLimit,
         UnknownFlag,
         ForgedBody,
@@ -105,9 +105,9 @@ namespace
             qToLittleEndian<quint64>(Q_UINT64_C(1) << 40, p + 24);
             reseal(file);
             break;
-        case Damage::CapsTimesFour: // 8 passes over 256 MiB: each cap alone, but 16 times production's work
+        case Damage::WorkPastItsCap: // 8 passes over 128 MiB: 8 times production's work
             qToLittleEndian<quint64>(8, p + 16);
-            qToLittleEndian<quint64>(quint64(256) << 20, p + 24);
+            qToLittleEndian<quint64>(quint64(128) << 20, p + 24);
             reseal(file);
             break;
         case Damage::ZeroOpsLimit:
@@ -183,7 +183,7 @@ private slots:
         QTest::newRow("next version") << pw << me << Damage::NextVersion << StoreError::UnsupportedVersion;
         QTest::newRow("huge opslimit") << pw << me << Damage::HugeOpsLimit << StoreError::UnsupportedVersion;
         QTest::newRow("huge memlimit") << pw << me << Damage::HugeMemLimit << StoreError::UnsupportedVersion;
-        QTest::newRow("both caps at once") << pw << me << Damage::CapsTimesFour << StoreError::UnsupportedVersion;
+        QTest::newRow("both caps at once") << pw << me << Damage::WorkPastItsCap << StoreError::UnsupportedVersion;
         QTest::newRow("opslimit below minimum") << pw << me << Damage::ZeroOpsLimit << StoreError::UnsupportedVersion;
         QTest::newRow("unknown flag") << pw << me << Damage::UnknownFlag << StoreError::UnsupportedVersion;
         // A key check that fits its header but not the key is what a wrong password looks like.
