@@ -144,8 +144,10 @@ namespace PasswordChange
         }
         const Outcome old = AccountOperations::signIn(account, oldPassword, nullptr);
         if (!old.succeeded()) {
-            return { Outcome::Kind::Failed,
-                old.message == QStringLiteral("密码或账户错误") ? QStringLiteral("旧密码错误") : old.message };
+            // A busy or unreadable directory is told as at sign-in, after this operation's own words.
+            return old.message == QStringLiteral("密码或账户错误")
+                ? Outcome { Outcome::Kind::Failed, QStringLiteral("旧密码错误") }
+                : failed(QString(old.message).remove(QStringLiteral("登录失败：")));
         }
         // 1 and 2: the store, then each earlier version that opens, read with the old password and sealed
         // under the new one, all under one fresh salt.

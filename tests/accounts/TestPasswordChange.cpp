@@ -121,6 +121,9 @@ private slots:
             << kOld << Text("abc12") << Text("abc12") << hint << QStringLiteral("密码长度不能小于6位数");
         QTest::newRow("confirmation differs")
             << kOld << kNew << Text("new pass3") << hint << QStringLiteral("两次输入的密码不相同");
+        QTest::newRow("account directory unreadable")
+            << kOld << kNew << kNew << QStringLiteral("告警 :")
+            << QStringLiteral("修改密码失败，密码没有改动\n账户目录无法打开，可能已损坏或正被使用");
         QTest::newRow("starts with a Chinese character")
             << kOld << hanzi << hanzi << hint << QStringLiteral("请输入英文数字密码");
     }
@@ -134,6 +137,14 @@ private slots:
         QVERIFY(registerWithRows("abc", 3));
         const QString store = PersonalStore::pathFor(m_dir->path(), "abc");
         const QByteArray before = readAll(store);
+        const QString directory = AccountDirectory::pathIn(m_dir->path());
+        const QByteArray accounts = readAll(directory);
+        const bool damaged = message.contains(QStringLiteral("账户目录"));
+        if (damaged) {
+            QFile file(directory);
+            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write(accounts.left(40)); // cut short
+        }
 
         const auto outcome = PasswordChange::change(m_dir->path(), "abc", oldPassword, newPassword, confirmation);
         QVERIFY(!outcome.succeeded());
@@ -141,6 +152,11 @@ private slots:
         QCOMPARE(outcome.message, message);
         QCOMPARE(readAll(store), before);
         QVERIFY(sideFiles(m_dir->path()).isEmpty());
+        if (damaged) {
+            QFile file(directory);
+            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write(accounts);
+        }
         QCOMPARE(signInAndLoad("abc", kOld), expectedRows("abc", 3));
     }
 
