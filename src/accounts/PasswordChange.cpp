@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <optional>
 
 #include <sodium.h>
@@ -113,6 +114,29 @@ namespace PasswordChange
             return error;
         }
 
+        // The verifier of the account's first entry, in one replace of the directory; a registration of
+        // another copy between the read and the write is read in, a few times at most.
+        StoreError replaceVerifier(const QString& runDir, const Text& account, const Text& verifier)
+        {
+            AccountDirectory directory(runDir, Settings::directoryPassword(Settings::path()));
+            for (int attempt = 0; attempt < 5; ++attempt) {
+                QList<AccountDirectory::Entry> entries;
+                if (const StoreError error = directory.read(entries); error != StoreError::None) {
+                    return error;
+                }
+                const auto entry = std::find_if(entries.begin(), entries.end(),
+                    [&account](const AccountDirectory::Entry& e) { return e.account == account; });
+                if (entry == entries.end()) {
+                    return StoreError::Missing;
+                }
+                entry->verifier = verifier;
+                if (const StoreError error = directory.write(entries, false); error != StoreError::Changed) {
+                    return error;
+                }
+            }
+            return StoreError::Busy;
+        }
+
         Outcome failed(const QString& reason)
         {
             return { Outcome::Kind::Failed, QStringLiteral("修改密码失败，密码没有改动\n") + reason };
@@ -174,8 +198,7 @@ namespace PasswordChange
         // 3. The verifier: the point after which the new password signs in.
         if (error == StoreError::None) {
             const QByteArray verifier = AccountVerifier::makeVerifier(newPassword);
-            AccountDirectory directory(runDir, Settings::directoryPassword(Settings::path()));
-            error = verifier.isEmpty() ? StoreError::WriteFailed : directory.setVerifier(account, verifier);
+            error = verifier.isEmpty() ? StoreError::WriteFailed : replaceVerifier(runDir, account, verifier);
             // Only the folder's sync failed: the new verifier is in place, and the change goes on.
             error = error == StoreError::NotSynced ? StoreError::None : error;
         }

@@ -7,6 +7,7 @@
 #include "book/ChangeTracker.h"
 #include "book/RecordBook.h"
 #include "book/RecordTableModel.h"
+#include "core/RegularFile.h"
 #include "core/RunDirectory.h"
 #include "core/Settings.h"
 #include "gui/ChangePasswordDialog.h"
@@ -22,6 +23,30 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QScrollBar>
+
+namespace
+{
+    // Whether the store on disk is the version the session last read or wrote: a book that did not know it
+    // must go on not knowing it, so that its next save asks before it overwrites another copy's rows.
+    bool knowsStoreOnDisk(const PersonalStore& store)
+    {
+        const StoreFile* file = store.file();
+        QByteArray head;
+        const RegularFile::Result read = file
+            ? RegularFile::read(file->path(), head, StoreFormat::kMaxFileSize, StoreFormat::kMaxHeaderSize)
+            : RegularFile::Result::Refused;
+        return file && file->knownVersion()
+            && (read == RegularFile::Result::Read || read == RegularFile::Result::Missing)
+            && *file->knownVersion() == StoreFormat::versionOf(head);
+    }
+
+    void forgetVersion(PersonalStore& store)
+    {
+        if (StoreFile* file = store.file()) {
+            file->forgetVersion();
+        }
+    }
+} // namespace
 
 void RecordBookWindow::setupLock()
 {
@@ -78,7 +103,7 @@ void RecordBookWindow::dropRecords()
     const ChangeTracker::Scope keep(*m_changes);
     m_dropped.dropped = true;
     m_dropped.hadRows = model().recordRowCount() > 0;
-    m_dropped.knewVersion = m_session.store.isCurrent();
+    m_dropped.knewVersion = knowsStoreOnDisk(m_session.store);
     m_dropped.scroll = table()->verticalScrollBar()->value();
     m_findBar->close();
     table()->removeAllRows();
@@ -102,7 +127,7 @@ bool RecordBookWindow::restoreRecords(SecureBytes password, QString* error)
         // An empty table: nothing to read back; a store that failed says so at 读取, and one the book did
         // not know before still makes a save ask.
         if (!m_dropped.knewVersion) {
-            m_session.store.forgetVersion();
+            forgetVersion(m_session.store);
         }
         return true;
     }
@@ -182,13 +207,13 @@ void RecordBookWindow::changePassword()
         {
             const WaitCursor wait;
             // The change reseals what is on disk; a table older than that must still ask before it overwrites.
-            const bool current = m_session.store.isCurrent();
+            const bool current = knowsStoreOnDisk(m_session.store);
             outcome = PasswordChange::change(RunDirectory::path(), account(), oldPassword, newPassword, confirmation);
             if (outcome.succeeded()) {
                 // The session goes on under the new password: its key comes from the resealed store.
                 m_session.store.open(RunDirectory::path(), account(), SecureBytes::fromByteArray(newPassword));
                 if (!current) {
-                    m_session.store.forgetVersion();
+                    forgetVersion(m_session.store);
                 }
             }
         }

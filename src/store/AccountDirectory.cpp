@@ -83,24 +83,3 @@ StoreError AccountDirectory::add(const Entry& entry, bool* taken)
     }
     return StoreError::Busy;
 }
-
-StoreError AccountDirectory::setVerifier(const Text& account, const Text& verifier)
-{
-    // As add: another copy's write between the read and the write is read in, a few times at most.
-    for (int attempt = 0; attempt < 5; ++attempt) {
-        QList<Entry> entries;
-        if (const StoreError error = read(entries); error != StoreError::None) {
-            return error;
-        }
-        const auto entry
-            = std::find_if(entries.begin(), entries.end(), [&account](const Entry& e) { return e.account == account; });
-        if (entry == entries.end()) {
-            return StoreError::Missing;
-        }
-        entry->verifier = verifier;
-        if (const StoreError error = write(entries, false); error != StoreError::Changed) {
-            return error;
-        }
-    }
-    return StoreError::Busy;
-}

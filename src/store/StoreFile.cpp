@@ -108,14 +108,6 @@ StoreError StoreFile::save(StoreFormat::BodyWriter& body, bool overwrite)
     return error;
 }
 
-bool StoreFile::isCurrent() const
-{
-    QByteArray head;
-    const StoreError error = read(head, 0, StoreFormat::kMaxHeaderSize);
-    return m_version
-        && (error == StoreError::None ? *m_version == head : error == StoreError::Missing && m_version->isEmpty());
-}
-
 StoreError StoreFile::setAside(QString* asideName)
 {
     FileLock lock(m_path);

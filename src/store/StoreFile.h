@@ -35,10 +35,8 @@ public:
     // Seals the body, then, under the lock, replaces the store, unless a store is on disk whose version is
     // not the one known (Changed; `overwrite` replaces it all the same). Nothing changes on failure.
     StoreError save(StoreFormat::BodyWriter& body, bool overwrite);
-    // Whether the store on disk is the version last read or written here.
-    bool isCurrent() const;
-    // Forgets that version: the next save finds the store changed and asks first.
-    void forgetVersion() { m_version.reset(); }
+    const std::optional<QByteArray>& knownVersion() const { return m_version; } // as on disk: its leading bytes
+    void forgetVersion() { m_version.reset(); } // the next save then finds the store changed, and asks
     // Renames the store to a dated name beside it, under the lock; nothing is deleted.
     StoreError setAside(QString* asideName);
 

@@ -231,7 +231,10 @@ private slots:
         }
         if (verifierChanged) {
             AccountDirectory directory(m_dir->path(), Settings::directoryPassword(Settings::path()));
-            QCOMPARE(directory.setVerifier("abc", AccountVerifier::makeVerifier(kNew)), StoreError::None);
+            QList<AccountDirectory::Entry> entries;
+            QCOMPARE(directory.read(entries), StoreError::None);
+            entries.first().verifier = AccountVerifier::makeVerifier(kNew);
+            QCOMPARE(directory.write(entries, false), StoreError::None);
         }
         QCOMPARE(signInAndLoad("abc", verifierChanged ? kNew : kOld), rows);
         QVERIFY(sideFiles(m_dir->path()).isEmpty());
