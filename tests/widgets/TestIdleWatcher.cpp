@@ -41,11 +41,12 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&box));
         IdleWatcher watcher;
         QSignalSpy idle(&watcher, &IdleWatcher::idle);
-        constexpr int timeout = 800;
+        // Inputs far closer together than the timeout, so that a busy machine's stalls do not end the wait.
+        constexpr int timeout = 2000;
         watcher.setTimeout(timeout);
         QElapsedTimer sinceInput;
         for (int i = 0; i < 4; ++i) {
-            QTest::qWait(timeout / 4);
+            QTest::qWait(timeout / 8);
             input(&box);
             sinceInput.start();
         }
