@@ -191,6 +191,8 @@ void RecordBookWindow::endLock()
         m_unlockBox->deleteLater();
     }
     m_idle->setPaused(false);
+    // The box had the keyboard; without a window manager nothing hands it back.
+    takeKeyboard(table());
 }
 
 void RecordBookWindow::changePassword()

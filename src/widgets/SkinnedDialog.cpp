@@ -41,6 +41,14 @@ void SkinnedDialog::reject()
     emit closeAsked();
 }
 
+void SkinnedDialog::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    // A dialog that opens by itself (the lock) must take the keyboard, or typing goes nowhere.
+    raise();
+    activateWindow();
+}
+
 QLabel* SkinnedDialog::addText(const QString& text)
 {
     auto* label = new QLabel(text, this);

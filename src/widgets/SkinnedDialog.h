@@ -27,6 +27,7 @@ public slots:
     void reject() override;
 
 protected:
+    void showEvent(QShowEvent* event) override;
     // A line of text above the boxes.
     QLabel* addText(const QString& text);
     // A box with its caption on the left; the caption names the box for screen readers.
