@@ -7,8 +7,6 @@
 #include <QHash>
 #include <QStringList>
 
-#include <zxcvbn.h>
-
 #include <algorithm>
 #include <vector>
 
@@ -18,28 +16,7 @@ namespace
     constexpr int kUserWordColumns[] = { 2, 3, 5, 6, 7, 8 };
     // Rows named in a "same password" reason; more are counted.
     constexpr qsizetype kRowsNamed = 5;
-
-    QByteArray utf8(const Text& gbk)
-    {
-        return Gbk::decode(gbk).toUtf8();
-    }
 } // namespace
-
-double PasswordCheck::estimateBits(const Text& password, const QList<Text>& userWords)
-{
-    const QByteArray typed = utf8(password);
-    std::vector<QByteArray> words;
-    words.reserve(static_cast<size_t>(userWords.size()));
-    std::vector<const char*> dictionary;
-    for (const Text& word : userWords) {
-        if (!word.isEmpty()) {
-            words.push_back(utf8(word));
-            dictionary.push_back(words.back().constData());
-        }
-    }
-    dictionary.push_back(nullptr);
-    return ZxcvbnMatch(typed.constData(), dictionary.data(), nullptr);
-}
 
 PasswordCheck::PasswordCheck(const RecordTableModel& table, const QList<Text>* hiddenPasswords)
     : m_table(table)

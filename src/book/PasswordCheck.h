@@ -44,6 +44,8 @@ public:
     // zxcvbn's estimate of the password (GBK bytes), in bits. `userWords` are texts of the same record (its
     // account, category, phone, name...) that make a password guessable when it is built from them.
     static double estimateBits(const Text& password, const QList<Text>& userWords = {});
+    // False in a build without zxcvbn: no password is then found weak.
+    static bool estimatesStrength();
     // What is wrong with the row's password, in the user's words: "密码为空", "与第 3、5 行相同" (the first few
     // rows and the count when there are many), "弱密码"; joined by "；".
     static QString describe(const Finding& finding);

@@ -2,10 +2,10 @@
 
 #include "book/RecordBook.h"
 #include "book/RecordTableModel.h"
+#include "core/Gbk.h"
 
 #include <QCollator>
 #include <QLocale>
-#include <QStringDecoder>
 
 #include <algorithm>
 #include <charconv>
@@ -66,12 +66,11 @@ std::vector<int> RecordSorter::sortedOrder(const QList<QByteArrayView>& cells, b
     // the collation each time would cost a conversion per comparison.
     QCollator collator(QLocale(QLocale::Chinese, QLocale::China));
     collator.setNumericMode(true);
-    QStringDecoder decoder("GB18030", QStringConverter::Flag::Stateless);
     std::vector<QCollatorSortKey> keys;
     keys.reserve(size_t(cells.size()));
     for (const QByteArrayView cell : cells) {
-        decoder.resetState();
-        keys.push_back(collator.sortKey(decoder(cell)));
+        // Through Gbk: a static Qt (the Windows build) has no GB18030 converter of its own.
+        keys.push_back(collator.sortKey(Gbk::decode(cell.toByteArray())));
     }
     return orderBy(
         keys, [](const QCollatorSortKey& a, const QCollatorSortKey& b) { return a.compare(b) < 0; }, order);

@@ -22,7 +22,7 @@ namespace
         const QDateTime staleBefore = QDateTime::currentDateTime().addSecs(-AtomicFile::kStaleTemporarySeconds);
         const QDir dir = target.absoluteDir();
         for (const QFileInfo& entry : dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::System)) {
-            if (!entry.isSymLink() && pattern.match(entry.fileName()).hasMatch()
+            if (!Platform::isLink(entry.absoluteFilePath()) && pattern.match(entry.fileName()).hasMatch()
                 && entry.lastModified() < staleBefore) {
                 QFile::remove(entry.absoluteFilePath());
             }
@@ -54,7 +54,7 @@ void AtomicFile::fail(Error error)
 bool AtomicFile::open()
 {
     const QFileInfo target(m_path);
-    if (target.isSymLink()) {
+    if (Platform::isLink(m_path)) {
         fail(Error::SymbolicLink);
         return false;
     }
@@ -90,10 +90,10 @@ bool AtomicFile::commit()
     }
     m_temp.close();
     const QString kept = m_path + QStringLiteral(".keep");
-    if (m_temp.error() != QFileDevice::NoError || QFileInfo(m_path).isSymLink() || !keepReplacedFile()
+    if (m_temp.error() != QFileDevice::NoError || Platform::isLink(m_path) || !keepReplacedFile()
         || !Platform::replaceFile(m_temp.fileName(), m_path)) {
         QFile::remove(kept);
-        fail(QFileInfo(m_path).isSymLink() ? Error::SymbolicLink : Error::WriteFailed);
+        fail(Platform::isLink(m_path) ? Error::SymbolicLink : Error::WriteFailed);
         return false;
     }
     m_committed = true;

@@ -6,10 +6,10 @@
 
 // A file replaced in one step: written to a temporary file in the same folder, every write checked,
 // synced, renamed over the old one, and the folder synced. A crash leaves the old file or the new
-// one, never a mix. The file is readable by its owner only; a path that is a symbolic link is refused,
-// never followed. Temporary files a killed copy left beside the target are removed by the next open.
-// Asked to keep versions, it keeps the file it replaces as "<file>.1", the one before as "<file>.2" and
-// so on; the oldest is dropped.
+// one, never a mix. The file is readable by its owner only; a path that is a symbolic link (on Windows
+// any reparse point) is refused, never followed. Temporary files a killed copy left beside the target
+// are removed by the next open. Asked to keep versions, it keeps the file it replaces as "<file>.1", the
+// one before as "<file>.2" and so on; the oldest is dropped.
 class AtomicFile
 {
 public:

@@ -1,8 +1,5 @@
 #include "core/Gbk.h"
 
-#include <QStringDecoder>
-#include <QStringEncoder>
-
 #include <algorithm>
 
 namespace Gbk
@@ -14,16 +11,17 @@ namespace Gbk
         if (std::all_of(s.cbegin(), s.cend(), [](QChar c) { return c.unicode() < 0x80; })) {
             return s.toLatin1();
         }
-        QStringEncoder encoder("GB18030");
-        return encoder.encode(s);
+        return encodeBeyondAscii(s);
     }
 
-    QString decode(const Text& t)
+    QString decode(const Text& t, bool* whole)
     {
         if (std::none_of(t.cbegin(), t.cend(), [](char c) { return isLeadByte(c); })) {
+            if (whole) {
+                *whole = true;
+            }
             return QString::fromLatin1(t);
         }
-        QStringDecoder decoder("GB18030");
-        return decoder.decode(t);
+        return decodeBeyondAscii(t, whole);
     }
 } // namespace Gbk

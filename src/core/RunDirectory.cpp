@@ -5,7 +5,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QStandardPaths>
 #include <QTemporaryFile>
 
 namespace
@@ -52,7 +51,8 @@ QString RunDirectory::file(const QString& name)
 QString RunDirectory::choose(
     const QString& executableFolder, const QString& userDataFolder, const WritableCheck& canWrite)
 {
-    return canWrite(executableFolder) ? executableFolder : userDataFolder;
+    const bool installed = QFileInfo::exists(executableFolder + QLatin1Char('/') + QLatin1String(kInstalledMarker));
+    return !installed && canWrite(executableFolder) ? executableFolder : userDataFolder;
 }
 
 bool RunDirectory::canCreateFileIn(const QString& folder)
@@ -81,7 +81,7 @@ bool RunDirectory::makeOwnerOnlyFolder(const QString& folder)
 void RunDirectory::setUpForThisProgram()
 {
     const QString executableFolder = QCoreApplication::applicationDirPath();
-    const QString dataFolder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    const QString dataFolder = Platform::userDataFolder();
     if (dataFolder.isEmpty()) {
         set(executableFolder);
         return;

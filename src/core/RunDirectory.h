@@ -5,7 +5,8 @@
 #include <functional>
 
 // The folder that holds the program's files: the executable's folder when it can be written (portable mode),
-// else the user's data folder (installed mode); a temporary folder in tests.
+// else the user's data folder (installed mode); a temporary folder in tests. A per-user installation on Windows
+// lies in a folder the user can write; its installer leaves the marker file there, so it is installed mode too.
 class RunDirectory
 {
 public:
@@ -17,8 +18,12 @@ public:
     // The run directory joined with a file name.
     static QString file(const QString& name);
 
+    // The installer's file beside an installed program.
+    static constexpr const char* kInstalledMarker = "tavrinel-installed.txt";
+
     using WritableCheck = std::function<bool(const QString& folder)>;
-    // Portable mode whenever the executable's folder is writable; the user's data folder otherwise.
+    // Portable mode whenever the executable's folder is writable and holds no installer's marker; the user's data
+    // folder otherwise.
     static QString choose(const QString& executableFolder, const QString& userDataFolder,
         const WritableCheck& canWrite = canCreateFileIn);
     // Tries to create (and removes) a file there: permission bits alone do not tell, root ignores them.

@@ -7,9 +7,6 @@
 #include "exchange/ExchangeFile.h"
 #include "store/PersonalStore.h"
 
-#include <QStringDecoder>
-#include <QStringEncoder>
-
 namespace
 {
     // Lines of the question before the rest is summed up, and the characters of a title shown.
@@ -30,16 +27,9 @@ namespace
         // The cell as text; `whole` is false when its bytes are not valid GB18030.
         QString decode(QByteArrayView cell, bool* whole = nullptr)
         {
-            m_decoder.resetState();
-            QString text = m_decoder(cell);
-            if (whole) {
-                *whole = !m_decoder.hasError();
-            }
-            return text;
+            // Through Gbk: a static Qt (the Windows build) has no GB18030 converter of its own.
+            return Gbk::decode(cell.toByteArray(), whole);
         }
-
-    private:
-        QStringDecoder m_decoder { "GB18030", QStringConverter::Flag::Stateless };
     };
 } // namespace
 
@@ -68,7 +58,6 @@ bool CsvFile::read(const QString& path, Import& import, QString* error)
 
     import = Import();
     bool haveHeader = false;
-    QStringEncoder encoder("GB18030");
     const auto visit = [&](const QStringList& record) {
         if (!haveHeader) {
             import.header = record;
@@ -80,8 +69,7 @@ bool CsvFile::read(const QString& path, Import& import, QString* error)
         bool empty = true;
         for (size_t f = 0; f < fields.size(); ++f) {
             const QString cell = record.value(import.columns.source[f]);
-            encoder.resetState();
-            fields[f] = encoder.encode(cell);
+            fields[f] = Gbk::encode(cell); // a static Qt (the Windows build) has no GB18030 converter
             empty = empty && cell.isEmpty();
         }
         // A spreadsheet's line of commas alone is no account.

@@ -153,10 +153,10 @@ void PasswordCheckDialog::checkSlice()
     const int lines = m_findings->rowCount();
     if (m_check.rowCount() == 0) {
         showStatus(QStringLiteral("表格中没有记录"));
-    } else if (lines == 0) {
-        showStatus(QStringLiteral("没有发现需要注意的密码"));
     } else {
-        showStatus(QStringLiteral("共 %1 行的密码需要注意").arg(lines));
+        const QString found = lines == 0 ? QStringLiteral("没有发现需要注意的密码")
+                                         : QStringLiteral("共 %1 行的密码需要注意").arg(lines);
+        showStatus(PasswordCheck::estimatesStrength() ? found : found + QStringLiteral("（此版本未检查密码强度）"));
     }
 }
 

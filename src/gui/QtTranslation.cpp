@@ -10,8 +10,10 @@ namespace QtTranslation
     {
         // The program's own texts are Chinese whatever the system's language: Qt's must match them.
         auto* translator = new QTranslator(QCoreApplication::instance());
+        // The Windows program carries it in its resources (":/translations").
         const QString folders[] = { QLibraryInfo::path(QLibraryInfo::TranslationsPath),
-            QCoreApplication::applicationDirPath() + QStringLiteral("/translations") };
+            QCoreApplication::applicationDirPath() + QStringLiteral("/translations"),
+            QStringLiteral(":/translations") };
         for (const QString& folder : folders) {
             if (translator->load(QStringLiteral("qtbase_zh_CN"), folder)) {
                 return QCoreApplication::installTranslator(translator);

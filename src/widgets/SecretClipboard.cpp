@@ -1,5 +1,7 @@
 #include "widgets/SecretClipboard.h"
 
+#include "core/Platform.h"
+
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMimeData>
@@ -24,16 +26,7 @@ void SecretClipboard::copy(const QString& text)
     }
     auto* data = new QMimeData;
     data->setText(text);
-    // KDE's Klipper and other Linux clipboard managers skip content with this hint.
-    data->setData(QStringLiteral("x-kde-passwordManagerHint"), QByteArrayLiteral("secret"));
-#ifdef Q_OS_WIN
-    // Windows keeps such content out of the clipboard history and the cloud clipboard.
-    const QByteArray zero(4, '\0');
-    data->setData(
-        QStringLiteral("application/x-qt-windows-mime;value=\"ExcludeClipboardContentFromMonitorProcessing\""), zero);
-    data->setData(QStringLiteral("application/x-qt-windows-mime;value=\"CanIncludeInClipboardHistory\""), zero);
-    data->setData(QStringLiteral("application/x-qt-windows-mime;value=\"CanUploadToCloudClipboard\""), zero);
-#endif
+    Platform::markClipboardSecret(*data);
     clipboard->setMimeData(data);
     m_copied = text;
     if (m_delayMs > 0) {

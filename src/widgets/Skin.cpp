@@ -13,8 +13,9 @@
 QFont Skin::titleFont()
 {
     QFont font;
-    font.setFamilies({ QStringLiteral("SimSun"), QStringLiteral("宋体"), QStringLiteral("Noto Serif CJK SC"),
-        QStringLiteral("Noto Sans CJK SC") });
+    // Windows: SimSun, or Microsoft YaHei where the SimSun feature is not installed; Linux: Noto CJK.
+    font.setFamilies({ QStringLiteral("SimSun"), QStringLiteral("宋体"), QStringLiteral("Microsoft YaHei"),
+        QStringLiteral("Noto Serif CJK SC"), QStringLiteral("Noto Sans CJK SC") });
     // The layouts are in pixels and their captions are measured for a 12-pixel 宋体.
     font.setPixelSize(12);
     return font;

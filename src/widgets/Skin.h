@@ -11,7 +11,7 @@ class QWidget;
 class Skin
 {
 public:
-    // 宋体 at 12 pixels, falling back to the CJK fonts a fresh Linux machine has.
+    // 宋体 at 12 pixels, falling back to Microsoft YaHei on Windows and to the CJK fonts a fresh Linux machine has.
     static QFont titleFont();
     static QString styleSheet();
     // Styles a window: the stylesheet on the window, 宋体 on its buttons, labels and title bar.

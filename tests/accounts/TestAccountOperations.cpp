@@ -6,10 +6,11 @@
 #include "store/AccountDirectory.h"
 #include "store/StoreFormat.h"
 
+#include "support/PosixOnly.h"
+
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <sodium.h>
@@ -149,6 +150,7 @@ private slots:
     // Busy is told as busy: a live copy's lock is waited for a few seconds, then named.
     void busyDirectory()
     {
+        SKIP_WITHOUT_POSIX();
         const QByteArray before = readFile();
         int status = 0;
         const pid_t holder = holdDirectoryLock(m_dir.path(), 8000);
@@ -169,6 +171,7 @@ private slots:
     // Copies registering at the same moment each derive outside the lock: every one of them is added.
     void racingRegistrations()
     {
+        SKIP_WITHOUT_POSIX();
         QTemporaryDir dir;
         RunDirectory::set(dir.path());
         QVERIFY(AccountOperations::prepareAccountDirectory());

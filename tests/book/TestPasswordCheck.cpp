@@ -60,6 +60,9 @@ private slots:
     }
     void estimatesFollowZxcvbn()
     {
+        if (!PasswordCheck::estimatesStrength()) {
+            QSKIP("this build has no zxcvbn (the Windows build where its source could not be had)");
+        }
         QFETCH(QString, password);
         QFETCH(QStringList, userWords);
         QFETCH(bool, weak);
@@ -73,6 +76,9 @@ private slots:
 
     void findsEmptyReusedAndWeakRows()
     {
+        if (!PasswordCheck::estimatesStrength()) {
+            QSKIP("this build has no zxcvbn (the Windows build where its source could not be had)");
+        }
         Table table({
             { "邮箱", "alice", kStrong },
             { "游戏", "bob", "" },
@@ -106,6 +112,9 @@ private slots:
     // taken for one reused password.
     void hidingModeChecksTheRealPasswords()
     {
+        if (!PasswordCheck::estimatesStrength()) {
+            QSKIP("this build has no zxcvbn (the Windows build where its source could not be had)");
+        }
         Table table({
             { "a", "alice", "***********" },
             { "b", "bob", "***********" },

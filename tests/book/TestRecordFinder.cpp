@@ -1,6 +1,7 @@
 #include "book/RecordFinder.h"
 #include "book/RecordTableModel.h"
 #include "core/Gbk.h"
+#include "support/Gb18030.h"
 
 #include <QRandomGenerator>
 #include <QTest>
@@ -57,6 +58,7 @@ private slots:
         QFETCH(QString, cell);
         QFETCH(QString, needle);
         QFETCH(bool, found);
+        SKIP_FOUR_BYTE_FORMS_WITHOUT_GB18030(cell + needle);
         QCOMPARE(RecordFinder::contains(Gbk::encode(cell), Gbk::encode(needle)), found);
     }
 

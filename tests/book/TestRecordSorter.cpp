@@ -3,6 +3,7 @@
 #include "book/RecordSorter.h"
 #include "book/RecordTableModel.h"
 #include "core/Gbk.h"
+#include "support/FileSystem.h"
 
 #include <QAbstractItemModelTester>
 #include <QTest>
@@ -69,6 +70,9 @@ private slots:
     }
     void sortedOrder()
     {
+        if (runsUnderWine()) {
+            QSKIP("Wine's collation knows no pinyin order (Windows' zh-CN sort has it)");
+        }
         QFETCH(QStringList, cells);
         QFETCH(bool, numbers);
         QFETCH(bool, descending);
@@ -93,6 +97,9 @@ private slots:
     }
     void rowsMoveWhole()
     {
+        if (runsUnderWine()) {
+            QSKIP("Wine's collation knows no pinyin order (Windows' zh-CN sort has it)");
+        }
         QFETCH(bool, hiding);
         RecordTableModel model;
         QAbstractItemModelTester tester(&model);

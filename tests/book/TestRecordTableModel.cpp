@@ -1,5 +1,6 @@
 #include "book/RecordTableModel.h"
 #include "core/Gbk.h"
+#include "support/Gb18030.h"
 
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
@@ -319,6 +320,7 @@ void TestRecordTableModel::gbkRoundTrip_data()
 void TestRecordTableModel::gbkRoundTrip()
 {
     QFETCH(Text, bytes);
+    SKIP_FOUR_BYTE_FORMS_WITHOUT_GB18030(bytes);
 
     fillFive();
     m_model->setCellText(2, 4, bytes);

@@ -2,6 +2,7 @@
 
 #include "support/Bytes.h"
 #include "support/FaultyDisk.h"
+#include "support/FileSystem.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -9,18 +10,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <sys/stat.h>
-
 Q_DECLARE_METATYPE(AtomicFile::Error)
 
 namespace
 {
-    int permissionBits(const QString& path)
-    {
-        struct stat st;
-        return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
-    }
-
     QStringList entries(const QString& dir)
     {
         return QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
@@ -64,7 +57,9 @@ private slots:
         if (fault == "target is a folder") {
             QVERIFY(QDir().mkpath(path + "/inside"));
         } else if (fault == "symbolic link") {
-            QVERIFY(QFile::link(elsewhere, path));
+            if (!makeSymbolicLink(elsewhere, path)) {
+                QSKIP("this system lets no test make a symbolic link");
+            }
         } else {
             QVERIFY(writeBytes(path, "old"));
         }
@@ -88,7 +83,9 @@ private slots:
                 QVERIFY(QDir(base.path()).rename("d", "moved"));
             } else if (fault == "link planted") {
                 QVERIFY(QFile::remove(path));
-                QVERIFY(QFile::link(elsewhere, path));
+                if (!makeSymbolicLink(elsewhere, path)) {
+                    QSKIP("this system lets no test make a symbolic link");
+                }
             }
             ok = ok && file.commit();
             QVERIFY(!ok);
@@ -115,15 +112,17 @@ private slots:
         QTemporaryDir dir;
         const QString path = dir.filePath("file.ini");
         QVERIFY(writeBytes(path, "old"));
-        QVERIFY(::chmod(QFile::encodeName(path).constData(), 0644) == 0);
-        const mode_t oldMask = ::umask(0);
+        makeReadableByAll(path);
         AtomicFile file(path);
-        const bool ok = file.open() && file.write("new bytes") && file.commit();
-        ::umask(oldMask);
+        bool ok = false;
+        {
+            const NoFileMask noMask;
+            ok = file.open() && file.write("new bytes") && file.commit();
+        }
         QVERIFY(ok);
         QCOMPARE(file.error(), AtomicFile::Error::None);
         QCOMPARE(readBytes(path), QByteArray("new bytes"));
-        QCOMPARE(permissionBits(path), 0600);
+        COMPARE_FILE_RIGHTS(path, 0600);
         QCOMPARE(entries(dir.path()), QStringList { "file.ini" });
     }
 

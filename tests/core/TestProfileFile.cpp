@@ -3,6 +3,8 @@
 
 #include "support/Bytes.h"
 #include "support/FaultyDisk.h"
+#include "support/FileSystem.h"
+#include "support/PosixOnly.h"
 
 #include <QDir>
 #include <QFile>
@@ -174,6 +176,7 @@ private slots:
     }
     void onlyASmallRegularFileIsRead()
     {
+        SKIP_WITHOUT_POSIX();
         QFETCH(QString, kind);
         ::alarm(60); // a blocked open would otherwise hang here for good
         const QByteArray entry = "[a]\r\nk=v\r\n";
@@ -227,7 +230,9 @@ private slots:
             while (filler.write("f", 1) == 1) { }
         } else {
             QVERIFY(writeBytes(elsewhere, settings));
-            QVERIFY(QFile::link(elsewhere, path));
+            if (!makeSymbolicLink(elsewhere, path)) {
+                QSKIP("this system lets no test make a symbolic link");
+            }
         }
         QString error;
         QVERIFY(!ProfileFile::writeKey(path, gbk("账号"), gbk("账号"), QByteArray(8192, 'a'), &error));

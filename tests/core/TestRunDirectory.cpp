@@ -6,8 +6,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <sys/stat.h>
-#include <unistd.h>
+#include "core/Platform.h"
+#include "support/FileSystem.h"
 
 class TestRunDirectory : public QObject
 {
@@ -22,6 +22,7 @@ private slots:
         QTest::newRow("folder nobody may write") << "/proc" << false;
         QTest::newRow("folder that is gone") << "missing" << false;
         QTest::newRow("read-only by its mode") << "mode 0555" << false;
+        QTest::newRow("writable, but the installer's folder") << "installed" << false;
     }
     void choosesByWhetherTheExecutableFolderTakesAFile()
     {
@@ -31,23 +32,35 @@ private slots:
         QVERIFY(dir.isValid());
         QString executableFolder = dir.path();
         if (kind == QLatin1String("/proc")) {
+            if (!QFileInfo(kind).isDir()) {
+                QSKIP("no /proc here; Wine lets every folder be written");
+            }
             executableFolder = kind;
         } else if (kind == QLatin1String("missing")) {
             executableFolder = dir.filePath(QStringLiteral("gone"));
+        } else if (kind == QLatin1String("installed")) {
+            QFile marker(dir.filePath(QLatin1String(RunDirectory::kInstalledMarker)));
+            QVERIFY(marker.open(QIODevice::WriteOnly));
         } else if (kind == QLatin1String("mode 0555")) {
-            if (geteuid() == 0) {
-                QSKIP("root writes into a 0555 folder; the /proc row covers an unwritable folder");
-            }
             QVERIFY(QFile::setPermissions(dir.path(),
                 QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther
                     | QFile::ExeOther));
+            QFile probe(dir.filePath(QStringLiteral("probe")));
+            if (probe.open(QIODevice::WriteOnly)) {
+                probe.remove();
+                QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+                QSKIP("root writes into a 0555 folder, Windows keeps no folder modes; the /proc row covers one");
+            }
         }
         const QString dataFolder = QStringLiteral("/home/someone/.local/share/tavrinel");
         const QString chosen = RunDirectory::choose(executableFolder, dataFolder);
         QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         QCOMPARE(chosen, portable ? executableFolder : dataFolder);
         // The check leaves nothing behind in the user's folder.
-        QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+        const QStringList left = kind == QLatin1String("installed")
+            ? QStringList { QLatin1String(RunDirectory::kInstalledMarker) }
+            : QStringList();
+        QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), left);
     }
 
     void injectedCheckDecides()
@@ -69,10 +82,7 @@ private slots:
         const QString folder = home.filePath(QStringLiteral(".local/share/tavrinel"));
         QVERIFY(RunDirectory::makeOwnerOnlyFolder(folder));
         QVERIFY(QFileInfo(folder).isDir());
-        struct stat status {
-        };
-        QCOMPARE(stat(QFile::encodeName(folder).constData(), &status), 0);
-        QCOMPARE(status.st_mode & 0777, 0700u);
+        COMPARE_FILE_RIGHTS(folder, 0700);
         // A second start finds it there and keeps what it holds.
         QFile kept(folder + QStringLiteral("/DL.edb"));
         QVERIFY(kept.open(QIODevice::WriteOnly));
@@ -81,18 +91,32 @@ private slots:
         QVERIFY(QFile::exists(kept.fileName()));
     }
 
+    // The installed program's place for data: ~/.local/share/tavrinel, %APPDATA%\Tavrinel on Windows.
+    void userDataFolderIsTheSystemsPlace()
+    {
+        QTemporaryDir dataHome;
+        QVERIFY(dataHome.isValid());
+        qputenv("XDG_DATA_HOME", dataHome.path().toLocal8Bit());
+        const QString folder = Platform::userDataFolder();
+        qunsetenv("XDG_DATA_HOME");
+        const QString appData = qEnvironmentVariable("APPDATA");
+        const QString expected = appData.isEmpty() ? dataHome.path() + QStringLiteral("/tavrinel")
+                                                   : QDir::fromNativeSeparators(appData) + QStringLiteral("/Tavrinel");
+        QCOMPARE(folder, expected);
+    }
+
     // A data folder made readable by others (by hand, or by an older copy) is owner-only again once used.
     void existingDataFolderIsMadeOwnerOnly()
     {
         QTemporaryDir home;
         const QString folder = home.filePath(QStringLiteral("tavrinel"));
         QVERIFY(QDir().mkdir(folder));
-        QCOMPARE(::chmod(QFile::encodeName(folder).constData(), 0755), 0);
+        if (!hasFileModes()) {
+            QSKIP("Windows: the data folder keeps the ACL of the user's profile it lies in");
+        }
+        makeReadableByAll(folder);
         QVERIFY(RunDirectory::makeOwnerOnlyFolder(folder));
-        struct stat status {
-        };
-        QCOMPARE(stat(QFile::encodeName(folder).constData(), &status), 0);
-        QCOMPARE(status.st_mode & 0777, 0700u);
+        COMPARE_FILE_RIGHTS(folder, 0700);
     }
 
     void dataFolderUnderAFileFails()

@@ -4,6 +4,8 @@
 #include "exchange/CsvFile.h"
 #include "exchange/CsvFormat.h"
 #include "exchange/ExchangeFile.h"
+#include "support/FileSystem.h"
+#include "support/Gb18030.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -180,6 +182,7 @@ private slots:
         const QString password2 = hiding ? QStringLiteral("***********") : QStringLiteral("p\"1");
         QCOMPARE(rowText(model, 2), QStringLiteral("微博|张三, 李四|%1|||||https://weibo.com/").arg(password2));
         // A character GBK lacks is kept as its GB18030 bytes.
+        SKIP_FOUR_BYTE_FORMS_WITHOUT_GB18030(QStringLiteral("𠀀站"));
         QCOMPARE(model.cellText(3, 2), Gbk::encode(QStringLiteral("𠀀站")));
         QCOMPARE(Gbk::decode(model.cellText(3, 2)), QStringLiteral("𠀀站"));
         if (hiding) {
@@ -265,8 +268,7 @@ private slots:
             QStringLiteral("\xFEFF\"账号类别\",\"账号\",\"密码\",\"绑定手机号\",\"绑定邮箱\","
                            "\"防沉迷身份证\",\"防沉迷姓名\",\"网址\"\r\n\"邮箱\",\"a,b\",\"p\"\"q\"\"\"")
                 .toUtf8()));
-        const QFile::Permissions user = QFile::ReadUser | QFile::WriteUser | QFile::ExeUser;
-        QCOMPARE(QFile::permissions(path) & ~user, QFile::ReadOwner | QFile::WriteOwner);
+        COMPARE_FILE_RIGHTS(path, 0600);
 
         RecordTableModel back;
         QList<Text> hidden;

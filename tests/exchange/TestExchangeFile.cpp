@@ -4,6 +4,8 @@
 #include "exchange/ExchangeFormat.h"
 
 #include "support/FaultyDisk.h"
+#include "support/FileSystem.h"
+#include "support/PosixOnly.h"
 
 #include <QDir>
 #include <QFile>
@@ -177,6 +179,7 @@ private slots:
 
     void unreadableFileChangesNothing()
     {
+        SKIP_WITHOUT_POSIX();
         QTemporaryDir dir;
         RecordTableModel model;
         addRows(model, 2);
@@ -279,10 +282,8 @@ private slots:
         RecordTableModel model;
         addRows(model, 1);
         QVERIFY(ExchangeFile::exportTable(path, model));
-        // The "user" bits say what this process may do, not what the file allows: left out.
-        const QFile::Permissions user = QFile::ReadUser | QFile::WriteUser | QFile::ExeUser;
-        QCOMPARE(QFile::permissions(path) & ~user, QFile::ReadOwner | QFile::WriteOwner);
         QCOMPARE(readAll(path).left(5), QByteArray("r1a--"));
+        COMPARE_FILE_RIGHTS(path, 0600);
     }
 
     // One cell among ordinary ones through a file and back: it comes back whole exactly when the

@@ -1,5 +1,6 @@
 #include "core/Gbk.h"
 #include "exchange/ExchangeFormat.h"
+#include "support/Gb18030.h"
 
 #include <QRandomGenerator>
 #include <QStringEncoder>
@@ -185,6 +186,7 @@ private slots:
     {
         QFETCH(QByteArray, file);
         QFETCH(QByteArray, text);
+        SKIP_FOUR_BYTE_FORMS_WITHOUT_GB18030(text);
         QCOMPARE(ExchangeFormat::toGbkText(file), text);
     }
 };

@@ -1,5 +1,6 @@
 // The book as a user meets it: closing with unsaved changes, and copied cells leaving the clipboard.
 #include "core/Gbk.h"
+#include "core/Platform.h"
 #include "gui/LoginWindow.h"
 #include "gui/RecordBookWindow.h"
 #include "gui/RecordTableView.h"
@@ -414,7 +415,14 @@ private slots:
         QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, cellCentre(view, 1, 4));
         QClipboard* clipboard = QGuiApplication::clipboard();
         QCOMPARE(clipboard->text(), QStringLiteral("甲4"));
-        QCOMPARE(clipboard->mimeData()->data(QStringLiteral("x-kde-passwordManagerHint")), QByteArray("secret"));
+        // Marked secret in the system's own forms (x-kde-passwordManagerHint on Linux, the history and cloud
+        // formats on Windows).
+        QMimeData marks;
+        Platform::markClipboardSecret(marks);
+        QVERIFY(!marks.formats().isEmpty());
+        for (const QString& format : marks.formats()) {
+            QCOMPARE(clipboard->mimeData()->data(format), marks.data(format));
+        }
         const int delay = book->secretClipboard()->clearDelay();
         QCOMPARE(delay, seconds * appState().services.tickMs);
         if (copyElsewhere) {

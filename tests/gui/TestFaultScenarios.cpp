@@ -8,6 +8,7 @@
 
 #include "support/Bytes.h"
 #include "support/FaultyDisk.h"
+#include "support/PosixOnly.h"
 #include "support/TestEnvironment.h"
 #include "support/WindowTestHelpers.h"
 
@@ -21,7 +22,6 @@
 
 #include <csignal>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace
@@ -212,6 +212,7 @@ private slots:
 
     void lockLeftByAKilledCopy()
     {
+        SKIP_WITHOUT_POSIX();
         TestEnvironment env;
         RecordBookWindow* book = nullptr;
         openBookWithSavedRow(env, "before", book);
@@ -239,6 +240,7 @@ private slots:
     // Two copies signed in as the same user: the second copy's save is never lost without a word.
     void anotherCopySavedSinceTheLoad()
     {
+        SKIP_WITHOUT_POSIX();
         TestEnvironment env;
         RecordBookWindow* book = nullptr;
         openBookWithSavedRow(env, "mine", book);
@@ -289,6 +291,7 @@ private slots:
     // asks before it replaces what another copy wrote.
     void busyAtSignInThenSaveAsks()
     {
+        SKIP_WITHOUT_POSIX();
         TestEnvironment env;
         {
             PersonalStore other;
@@ -338,6 +341,7 @@ private slots:
     }
     void notARegularFile()
     {
+        SKIP_WITHOUT_POSIX();
         QFETCH(QString, name);
         QFETCH(bool, fifo);
         TestEnvironment env;

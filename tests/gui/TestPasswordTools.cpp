@@ -1,5 +1,6 @@
 // The password generator of the row menu, the password check and the marks of numbers that cannot be right,
 // through the real book window.
+#include "book/PasswordCheck.h"
 #include "book/PasswordGenerator.h"
 #include "core/Gbk.h"
 #include "gui/PasswordCheckDialog.h"
@@ -249,6 +250,9 @@ private slots:
     }
     void checkListsRowsAndGoesToTheChosenOne()
     {
+        if (!PasswordCheck::estimatesStrength()) {
+            QSKIP("this build has no zxcvbn (the Windows build where its source could not be had)");
+        }
         QFETCH(QString, how);
         TestEnvironment env;
         RecordBookWindow* book = openBook();
@@ -310,6 +314,9 @@ private slots:
     // named for screen readers.
     void checkInHidingModeShowsNoPassword()
     {
+        if (!PasswordCheck::estimatesStrength()) {
+            QSKIP("this build has no zxcvbn (the Windows build where its source could not be had)");
+        }
         TestEnvironment env;
         RecordBookWindow* book = openBook();
         setHiding(book, false);

@@ -5,6 +5,7 @@
 #include "gui/RecordBookWindow.h"
 #include "gui/RecordTableView.h"
 
+#include "support/FileSystem.h"
 #include "support/TestEnvironment.h"
 #include "support/WindowTestHelpers.h"
 
@@ -94,6 +95,9 @@ private slots:
     // shows the order, and a saved book has changes again.
     void clickingATitleSortsAndReverses()
     {
+        if (runsUnderWine()) {
+            QSKIP("Wine's collation knows no pinyin order (Windows' zh-CN sort has it)");
+        }
         TestEnvironment env;
         RecordBookWindow* book = bookWithRows({ "网易", "阿里", "腾讯", "百度" });
         RecordTableView* view = book->table();

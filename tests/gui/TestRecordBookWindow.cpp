@@ -173,8 +173,7 @@ private slots:
         // Double-clicking a masked cell copies the real password, marked secret; the cell keeps its mask.
         QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, cellCentre(view, 1, 4));
         QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("short"));
-        QCOMPARE(QGuiApplication::clipboard()->mimeData()->data(QStringLiteral("x-kde-passwordManagerHint")),
-            QByteArray("secret"));
+        QVERIFY(isMarkedSecret(QGuiApplication::clipboard()->mimeData()));
         QCOMPARE(view->getCellText(1, 4), QByteArray("***********"));
         if (QWidget* editor = view->findChild<QLineEdit*>()) {
             QTest::keyClick(editor, Qt::Key_Escape);

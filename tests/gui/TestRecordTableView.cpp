@@ -1,5 +1,6 @@
 #include "core/Gbk.h"
 #include "gui/RecordTableView.h"
+#include "support/Gb18030.h"
 
 #include <QAccessible>
 #include <QAccessibleTableInterface>
@@ -303,6 +304,7 @@ void TestRecordTableView::editorCommits_data()
 void TestRecordTableView::editorCommits()
 {
     QFETCH(QString, ending);
+    SKIP_FOUR_BYTE_FORMS_WITHOUT_GB18030(QStringLiteral("\U0001F600"));
 
     m_view->setCellText(2, 3, "old");
     QTest::mouseDClick(viewport(), Qt::LeftButton, {}, point({ 2, 3 }));

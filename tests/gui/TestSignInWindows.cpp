@@ -4,6 +4,7 @@
 #include "gui/RecordBookWindow.h"
 #include "gui/RecordTableView.h"
 
+#include "support/PosixOnly.h"
 #include "support/TestEnvironment.h"
 #include "support/WindowTestHelpers.h"
 
@@ -361,6 +362,7 @@ private slots:
     }
     void plantedFifoNeverHangs()
     {
+        SKIP_WITHOUT_POSIX();
         QFETCH(QString, name);
         QFETCH(QStringList, notices);
         TestEnvironment env;

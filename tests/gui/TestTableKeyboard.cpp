@@ -61,7 +61,7 @@ namespace
 
     bool isSecret(const QMimeData* data)
     {
-        return data && data->data(QStringLiteral("x-kde-passwordManagerHint")) == "secret";
+        return isMarkedSecret(data);
     }
 
     QLineEdit* openEditor(RecordTableView* view)

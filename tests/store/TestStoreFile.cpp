@@ -3,6 +3,8 @@
 #include "store/StoreFormat.h"
 
 #include "support/FaultyDisk.h"
+#include "support/FileSystem.h"
+#include "support/PosixOnly.h"
 #include "support/StoreFixtures.h"
 
 #include <QDir>
@@ -15,7 +17,6 @@
 
 #include <csignal>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 Q_DECLARE_METATYPE(StoreError)
@@ -24,12 +25,6 @@ using namespace StoreFixtures;
 
 namespace
 {
-    int permissionBits(const QString& path)
-    {
-        struct stat st;
-        return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
-    }
-
     QStringList entries(const QString& dir)
     {
         return QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
@@ -330,10 +325,10 @@ private slots:
         QCOMPARE(entries(dir.path()), QStringList({ "s.edb", "s.edb.1", "s.edb.2", "s.edb.3" }));
         for (int v = 1; v <= 3; ++v) {
             QCOMPARE(readBytes(store.versionPath(v)), written.at(v));
-            QCOMPARE(permissionBits(store.versionPath(v)), 0600);
+            COMPARE_FILE_RIGHTS(store.versionPath(v), 0600);
             QCOMPARE(loadValues(store, nullptr, v), QList<Text>({ Text("v") + Text::number(5 - v) }));
         }
-        QCOMPARE(permissionBits(path), 0600);
+        COMPARE_FILE_RIGHTS(path, 0600);
         // Loading an earlier version leaves the store and its versions as they are.
         QCOMPARE(readBytes(path), written.at(0));
         QCOMPARE(saveValues(store, { "v6" }), StoreError::None);
@@ -400,6 +395,7 @@ private slots:
     }
     void onlyRegularFiles()
     {
+        SKIP_WITHOUT_POSIX();
         QFETCH(QString, planted);
         QFETCH(QString, kind);
         const HangGuard guard;
@@ -426,6 +422,7 @@ private slots:
 
     void busyWhileALiveCopyHoldsTheLock()
     {
+        SKIP_WITHOUT_POSIX();
         QTemporaryDir dir;
         const QString path = dir.filePath("s.edb");
         StoreFile store(path, "o", secret("pw"));
@@ -457,6 +454,7 @@ private slots:
     }
     void lockLeftBehindIsTakenAtOnce()
     {
+        SKIP_WITHOUT_POSIX();
         QFETCH(QByteArray, content);
         QTemporaryDir dir;
         const QString path = dir.filePath("s.edb");

@@ -3,6 +3,7 @@
 #include "store/PersonalStore.h"
 
 #include "support/Bytes.h"
+#include "support/PosixOnly.h"
 #include "support/StoreFixtures.h"
 
 #include <QDir>
@@ -13,7 +14,6 @@
 #include <QTest>
 
 #include <csignal>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <sodium.h>
@@ -241,6 +241,7 @@ private slots:
     }
     void killedWriterLeavesOldOrNew()
     {
+        SKIP_WITHOUT_POSIX();
         QFETCH(bool, creation);
         QTemporaryDir dir;
         constexpr int newRows = 3000;

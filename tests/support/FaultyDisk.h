@@ -4,6 +4,22 @@
 #include <QFile>
 #include <QString>
 
+#ifdef _WIN32
+// Windows (and Wine, which enforces no ACL) offers no read-only mount or small file system to a test: the faults
+// cannot be made there, and the tests that need them skip.
+class ReadOnlyFolder
+{
+public:
+    explicit ReadOnlyFolder(const QString&) { }
+    bool ok() const { return false; }
+};
+class SmallDisk
+{
+public:
+    explicit SmallDisk(const QString&) { }
+    bool ok() const { return false; }
+};
+#else
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -61,3 +77,4 @@ private:
     QByteArray m_dir;
     bool m_ok = false;
 };
+#endif

@@ -2,6 +2,7 @@
 
 #include "accounts/AccountOperations.h"
 #include "core/Gbk.h"
+#include "core/Platform.h"
 #include "gui/RecordBookWindow.h"
 #include "gui/WindowFlow.h"
 #include "widgets/EditBox.h"
@@ -9,6 +10,7 @@
 
 #include <QAbstractButton>
 #include <QCoreApplication>
+#include <QMimeData>
 #include <QTest>
 
 // Destroys every window of the program the way the event loop would.
@@ -62,4 +64,17 @@ inline RecordBookWindow* openBook(const QString& account = QStringLiteral("abc")
         QTest::qFail("the login window did not close", __FILE__, __LINE__);
     }
     return book;
+}
+
+// Whether the clipboard content carries this system's secret marks (Platform::markClipboardSecret).
+inline bool isMarkedSecret(const QMimeData* data)
+{
+    QMimeData marks;
+    Platform::markClipboardSecret(marks);
+    for (const QString& format : marks.formats()) {
+        if (!data || data->data(format) != marks.data(format)) {
+            return false;
+        }
+    }
+    return !marks.formats().isEmpty();
 }

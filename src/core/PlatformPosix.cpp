@@ -2,22 +2,22 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QMimeData>
+#include <QStandardPaths>
 
-#ifdef Q_OS_UNIX
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#endif
-#ifdef Q_OS_LINUX
+#ifdef __linux__
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #endif
 
 void Platform::hardenProcess()
 {
-#ifdef Q_OS_LINUX
+#ifdef __linux__
     const rlimit noCore { 0, 0 };
     setrlimit(RLIMIT_CORE, &noCore);
     prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
@@ -26,25 +26,16 @@ void Platform::hardenProcess()
 
 bool Platform::syncFile(QFile& file)
 {
-#ifdef Q_OS_UNIX
     return file.flush() && ::fsync(file.handle()) == 0;
-#else
-    return file.flush();
-#endif
 }
 
 bool Platform::replaceFile(const QString& from, const QString& to)
 {
-#ifdef Q_OS_UNIX
     return ::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
-#else
-    return QFile::remove(to), QFile::rename(from, to); // not atomic: a Windows port needs MoveFileEx here
-#endif
 }
 
 bool Platform::syncFolder(const QString& folder)
 {
-#ifdef Q_OS_UNIX
     const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) {
         return false;
@@ -52,13 +43,25 @@ bool Platform::syncFolder(const QString& folder)
     const bool ok = ::fsync(fd) == 0;
     ::close(fd);
     return ok;
-#else
-    Q_UNUSED(folder);
-    return true;
-#endif
 }
 
-#ifdef Q_OS_UNIX
+bool Platform::isLink(const QString& path)
+{
+    return QFileInfo(path).isSymLink();
+}
+
+QString Platform::userDataFolder()
+{
+    const QString share = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    return share.isEmpty() ? QString() : share + QStringLiteral("/tavrinel");
+}
+
+void Platform::markClipboardSecret(QMimeData& data)
+{
+    // KDE's Klipper and other Linux clipboard managers skip content with this hint.
+    data.setData(QStringLiteral("x-kde-passwordManagerHint"), QByteArrayLiteral("secret"));
+}
+
 namespace
 {
     // What lies under the name itself, a link not followed: -1 when nothing does.
@@ -152,53 +155,3 @@ void Platform::unlockFile(const QString& path, qintptr handle)
     ::unlink(QFile::encodeName(path).constData());
     ::close(int(handle));
 }
-#else
-// Plain Qt forms: a Windows port replaces each with its own (FILE_FLAG_OPEN_REPARSE_POINT, CreateHardLink,
-// LockFileEx), as it does replaceFile.
-Platform::OpenResult Platform::openRegularFile(const QString& path, QFile& file)
-{
-    const QFileInfo info(path);
-    if (info.isSymLink()) {
-        return OpenResult::SymbolicLink;
-    }
-    if (!info.exists()) {
-        return OpenResult::Missing;
-    }
-    if (!info.isFile()) {
-        return OpenResult::NotRegular;
-    }
-    file.setFileName(path);
-    return file.open(QIODevice::ReadOnly) ? OpenResult::Opened : OpenResult::Refused;
-}
-
-bool Platform::linkFile(const QString&, const QString&)
-{
-    return false;
-}
-
-bool Platform::makeFolderOwnerOnly(const QString& folder)
-{
-    return QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-}
-
-Platform::LockResult Platform::lockFile(const QString& path, qintptr& handle)
-{
-    const QFileInfo info(path);
-    if (info.exists() && !info.isFile()) {
-        return LockResult::NotRegular;
-    }
-    auto* file = new QFile(path);
-    if (!file->open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
-        delete file;
-        return info.exists() ? LockResult::Busy : LockResult::Refused;
-    }
-    handle = reinterpret_cast<qintptr>(file);
-    return LockResult::Locked;
-}
-
-void Platform::unlockFile(const QString& path, qintptr handle)
-{
-    delete reinterpret_cast<QFile*>(handle);
-    QFile::remove(path);
-}
-#endif
