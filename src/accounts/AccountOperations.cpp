@@ -1,6 +1,7 @@
 #include "accounts/AccountOperations.h"
 
 #include "accounts/AccountVerifier.h"
+#include "accounts/PasswordChange.h"
 #include "accounts/RegistrationRules.h"
 #include "core/RunDirectory.h"
 #include "core/Settings.h"
@@ -85,6 +86,9 @@ namespace AccountOperations
 
     Session openSession(const Text& account, SecureBytes password)
     {
+        // A change of password a kill interrupted is finished, or undone, before the store is opened.
+        PasswordChange::finishInterrupted(
+            RunDirectory::path(), account, QByteArrayView(password.chars(), qsizetype(password.size())));
         Session session;
         session.opened = session.store.open(RunDirectory::path(), account, std::move(password));
         return session;

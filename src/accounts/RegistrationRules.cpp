@@ -63,6 +63,13 @@ namespace RegistrationRules
             return QStringLiteral("账号长度不能超过20个字节");
         if (accountHasForbiddenCharacter(account))
             return QStringLiteral("账号不能包含 \\ / : * ? \" < > | 等字符");
+        return newPasswordProblem(password, confirmation);
+    }
+
+    QString newPasswordProblem(const Text& password, const Text& confirmation)
+    {
+        if (passwordStartsWithHanzi(password))
+            return QStringLiteral("请输入英文数字密码");
         if (password.isEmpty())
             return QStringLiteral("密码不能为空");
         if (password.size() < minPasswordBytes)

@@ -23,4 +23,6 @@ namespace RegistrationRules
     // The notice text of the first check that fails, in the order the user is told about them, or
     // an empty string when all pass. Whether the account is already registered is the caller's check.
     QString registrationProblem(const Text& account, const Text& password, const Text& confirmation);
+    // The same checks for a new password alone, as a change of password runs them.
+    QString newPasswordProblem(const Text& password, const Text& confirmation);
 } // namespace RegistrationRules

@@ -17,6 +17,8 @@ namespace
     const Text directoryPasswordKey = "\xc4\xbf\xc2\xbc\xbf\xda\xc1\xee"; // 目录口令
     const Text clipboardSection = "\xbc\xf4\xcc\xf9\xb0\xe5"; // 剪贴板
     const Text clearSecondsKey = "\xc7\xe5\xb3\xfd\xc3\xeb\xca\xfd"; // 清除秒数
+    const Text securitySection = "\xb0\xb2\xc8\xab"; // 安全
+    const Text lockMinutesKey = "\xcb\xf8\xb6\xa8\xb7\xd6\xd6\xd3"; // 锁定分钟
 } // namespace
 
 QString Settings::fileName()
@@ -65,4 +67,20 @@ int Settings::clipboardClearSeconds(const QString& iniPath)
     const bool digits
         = !value.isEmpty() && std::all_of(value.begin(), value.end(), [](char c) { return c >= '0' && c <= '9'; });
     return ok && digits && seconds <= MaxClipboardClearSeconds ? seconds : DefaultClipboardClearSeconds;
+}
+
+qint64 Settings::lockDelayMs(const QString& iniPath)
+{
+    const Text value = ProfileFile::readKey(iniPath, securitySection, lockMinutesKey);
+    // Digits with at most one decimal point: no sign, no exponent, no blanks inside.
+    const bool plain = std::any_of(value.begin(), value.end(), [](char c) { return c >= '0' && c <= '9'; })
+        && std::all_of(value.begin(), value.end(), [](char c) { return (c >= '0' && c <= '9') || c == '.'; })
+        && value.count('.') <= 1;
+    bool ok = false;
+    const double minutes = plain ? value.toDouble(&ok) : 0.0;
+    if (!ok || minutes > MaxLockMinutes) {
+        return qint64(DefaultLockMinutes) * 60000;
+    }
+    const qint64 ms = qRound64(minutes * 60000);
+    return minutes > 0 && ms == 0 ? 1 : ms;
 }

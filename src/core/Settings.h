@@ -36,4 +36,11 @@ public:
     static int clipboardClearSeconds(const QString& iniPath);
     static constexpr int DefaultClipboardClearSeconds = 30;
     static constexpr int MaxClipboardClearSeconds = 86400;
+
+    // Key "锁定分钟" of section "安全": minutes without input before the book locks, 0 = never; a decimal
+    // fraction is taken too ("0.5" is half a minute). Given in milliseconds; DefaultLockMinutes when absent
+    // or not a number from 0 to MaxLockMinutes.
+    static qint64 lockDelayMs(const QString& iniPath);
+    static constexpr int DefaultLockMinutes = 10;
+    static constexpr int MaxLockMinutes = 1440;
 };

@@ -4,12 +4,19 @@
 
 namespace
 {
+    QString csvDescription()
+    {
+        return QStringLiteral("CSV 文件（*.csv）");
+    }
+
     void configureCommon(QFileDialog& dialog, const QString& directory)
     {
         // Qt's own dialog behaves the same on every platform and under test.
         dialog.setOption(QFileDialog::DontUseNativeDialog, true);
         dialog.setOption(QFileDialog::ReadOnly, false);
         dialog.setOption(QFileDialog::DontConfirmOverwrite, false);
+        // Each description already names its pattern: Qt would show it a second time after it.
+        dialog.setOption(QFileDialog::HideNameFilterDetails, true);
         dialog.setNameFilters({ FileDialogs::filter(), FileDialogs::csvFilter() });
         dialog.selectNameFilter(FileDialogs::filter());
         dialog.setDirectory(directory);
@@ -36,7 +43,7 @@ namespace FileDialogs
 
     QString csvFilter()
     {
-        return QStringLiteral("CSV 文件（*.csv） (*.csv)");
+        return csvDescription() + QStringLiteral(" (*.csv)");
     }
 
     void configureExportDialog(QFileDialog& dialog, const QString& directory)
@@ -46,8 +53,10 @@ namespace FileDialogs
         dialog.setDefaultSuffix(QStringLiteral("txt"));
         configureCommon(dialog, directory);
         // A name typed without a suffix gets the chosen filter's: the suffix decides the format written.
+        // The dialog names the chosen filter by its shown description, without the pattern.
         QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, [&dialog](const QString& chosen) {
-            dialog.setDefaultSuffix(chosen == csvFilter() ? QStringLiteral("csv") : QStringLiteral("txt"));
+            const bool csv = chosen == csvFilter() || chosen == csvDescription();
+            dialog.setDefaultSuffix(csv ? QStringLiteral("csv") : QStringLiteral("txt"));
         });
     }
 

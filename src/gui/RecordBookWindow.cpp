@@ -12,6 +12,7 @@
 #include "gui/RecordTableView.h"
 #include "gui/RowMenu.h"
 #include "widgets/EditBox.h"
+#include "widgets/IdleWatcher.h"
 #include "widgets/SecretClipboard.h"
 #include "widgets/TipBox.h"
 #include "widgets/Transition.h"
@@ -69,6 +70,7 @@ RecordBookWindow::RecordBookWindow(Session session, QWidget* parent)
     connect(m_ui->按钮EX1导入账号密码, &QPushButton::clicked, this, &RecordBookWindow::importAccounts);
     connect(m_ui->选择框EX1显示密码, &QCheckBox::clicked, this, &RecordBookWindow::setPasswordHiding);
     connect(m_ui->按钮EX1密码体检, &QPushButton::clicked, this, &RecordBookWindow::checkPasswords);
+    connect(m_ui->按钮EX1修改密码, &QPushButton::clicked, this, &RecordBookWindow::changePassword);
 
     RecordTableView* view = m_ui->超级列表框EX1;
     connect(view, &RecordTableView::rowPressed, this, &RecordBookWindow::toggleRowSelection);
@@ -177,6 +179,9 @@ void RecordBookWindow::onCreated()
 
 void RecordBookWindow::onDestroying()
 {
+    if (m_idle) {
+        m_idle->setPaused(true); // no lock while the window goes
+    }
     m_session.store.close();
     Transition::play(this, Transition::Kind::GrowFromCorner, appState().services.frameMs);
 }
@@ -210,6 +215,7 @@ void RecordBookWindow::prepareRecordBook()
     m_clipboard->setClearDelay(Settings::clipboardClearSeconds(Settings::path()) * state.services.tickMs);
     view->redrawTable();
     m_tipBox->attachTip(view, QStringLiteral("已经复制"));
+    setupLock();
     if (isHiding()) {
         setEditingButtonsEnabled(false);
     }

@@ -10,6 +10,7 @@
 
 #include <QList>
 #include <QPoint>
+#include <QPointer>
 
 #include <memory>
 
@@ -19,10 +20,13 @@ namespace Ui
 }
 class ChangeTracker;
 class FindBar;
+class IdleWatcher;
+class QLabel;
 class RecordTableModel;
 class RowMenu;
 class SecretClipboard;
 class TipBox;
+class UnlockBox;
 
 // The main window: the signed-in user's record table and its commands.
 class RecordBookWindow : public SkinnedWindow
@@ -77,6 +81,13 @@ public:
     // one the documents folder, then the folder of the last file chosen.
     QString dialogFolder() const;
 
+    // Lock when away and the login password (RecordBookAccount.cpp).
+    void lockBook();
+    bool isLocked() const { return m_lockCover != nullptr; }
+    UnlockBox* unlockBox() const;
+    IdleWatcher* idleWatcher() const { return m_idle; }
+    void changePassword();
+
 protected:
     bool mayClose() override;
 
@@ -91,6 +102,11 @@ private:
     void copyCell(int row, int column, const QPoint& tipAt);
     // A double-click and a click on 打开网址 leave the row's mark as it was before their press.
     void restoreMarkOfLastPress(int row);
+    void setupLock();
+    void unlockBook();
+    void dropRecords();
+    bool restoreRecords(SecureBytes password, QString* error);
+    void endLock();
 
     std::unique_ptr<Ui::RecordBookWindow> m_ui;
     // The signed-in user's session: the store's key was derived once, at sign-in.
@@ -111,7 +127,17 @@ private:
     bool m_lastPressWasMarked = false;
     QString m_lastDialogFolder;
     bool m_leftButtonHeld = false;
+    IdleWatcher* m_idle = nullptr;
+    QLabel* m_lockCover = nullptr; // present while locked
+    QPointer<UnlockBox> m_unlockBox;
+    // What a lock that dropped the rows must bring back.
+    struct DroppedRecords {
+        bool dropped = false;
+        bool hadRows = false;
+        bool knewVersion = false; // the store on disk was the version last read or written
+        int scroll = 0;
+    } m_dropped;
     // One per command that a nested loop (a box, a dialog) can be re-triggered from.
     CommandGuard m_deleteGuard, m_clearGuard, m_hidingGuard, m_loadGuard, m_saveGuard, m_exportGuard, m_importGuard,
-        m_openAddressGuard;
+        m_openAddressGuard, m_unlockGuard, m_changePasswordGuard;
 };

@@ -26,6 +26,8 @@ SkinnedWindow* WindowFlow::create(WindowKind kind, Session* session)
         connect(registration, &RegisterWindow::registered, this, [this](const Text& account) {
             if (auto* login = windowAs<LoginWindow>(WindowKind::Login)) {
                 login->accountBox()->setGbkText(account);
+                // The account is filled in: the password is what comes next.
+                login->passwordBox()->setFocus(Qt::OtherFocusReason);
             }
             closeWindow(WindowKind::Register);
         });

@@ -23,9 +23,8 @@ public:
     // Appends the entry unless its account is registered (`taken`), in one replace; a directory another
     // copy changed meanwhile is read again first.
     StoreError add(const Entry& entry, bool* taken);
+    StoreError write(const QList<Entry>& entries, bool overwrite); // Changed: another copy wrote since the read
 
 private:
-    StoreError write(const QList<Entry>& entries, bool overwrite);
-
     StoreFile m_file;
 };

@@ -29,6 +29,7 @@ public:
     bool isOpen() const { return m_file != nullptr; }
     const Text& account() const { return m_account; }
     QString versionPath(int version) const { return m_file ? m_file->versionPath(version) : QString(); }
+    StoreFile* file() const { return m_file.get(); } // the primitive under it; none before open
 
     // Reads every record of the store, or of an earlier version, in order: `begin` hears the count,
     // `visit` gets each record's values in book order, valid during the call. A missing store gives Missing.

@@ -35,6 +35,8 @@ public:
     // Seals the body, then, under the lock, replaces the store, unless a store is on disk whose version is
     // not the one known (Changed; `overwrite` replaces it all the same). Nothing changes on failure.
     StoreError save(StoreFormat::BodyWriter& body, bool overwrite);
+    const std::optional<QByteArray>& knownVersion() const { return m_version; } // as on disk: its leading bytes
+    void forgetVersion() { m_version.reset(); } // the next save then finds the store changed, and asks
     // Renames the store to a dated name beside it, under the lock; nothing is deleted.
     StoreError setAside(QString* asideName);
 

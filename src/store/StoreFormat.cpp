@@ -61,7 +61,7 @@ namespace
                      static_cast<unsigned long long>(password.size()), u8(key.salt), StoreFormat::kSaltSize)
                 == 0;
         } else {
-            ok = crypto_pwhash(key.key.data(), kKeySize, password.data(),
+            ok = crypto_pwhash(key.key.data(), kKeySize, password.isEmpty() ? "" : password.data(),
                      static_cast<unsigned long long>(password.size()), u8(key.salt), key.header.opsLimit,
                      static_cast<std::size_t>(key.header.memLimit), crypto_pwhash_ALG_ARGON2ID13)
                 == 0;

@@ -147,6 +147,36 @@ private slots:
         QCOMPARE(Settings::clipboardClearSeconds(m_path), seconds);
     }
 
+    void lockDelayMs_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<qint64>("ms");
+        QTest::newRow("no file") << QByteArray() << qint64(600000);
+        QTest::newRow("empty value") << gbk("[安全]\r\n锁定分钟=\r\n") << qint64(600000);
+        QTest::newRow("whole minutes") << gbk("[安全]\r\n锁定分钟=3\r\n") << qint64(180000);
+        QTest::newRow("zero never locks") << gbk("[安全]\r\n锁定分钟=0\r\n") << qint64(0);
+        QTest::newRow("a fraction") << gbk("[安全]\r\n锁定分钟=0.05\r\n") << qint64(3000);
+        QTest::newRow("leading point") << gbk("[安全]\r\n锁定分钟=.5\r\n") << qint64(30000);
+        QTest::newRow("largest") << gbk("[安全]\r\n锁定分钟=1440\r\n") << qint64(86400000);
+        QTest::newRow("too large") << gbk("[安全]\r\n锁定分钟=1441\r\n") << qint64(600000);
+        QTest::newRow("negative") << gbk("[安全]\r\n锁定分钟=-1\r\n") << qint64(600000);
+        QTest::newRow("two points") << gbk("[安全]\r\n锁定分钟=1.2.3\r\n") << qint64(600000);
+        QTest::newRow("exponent") << gbk("[安全]\r\n锁定分钟=1e1\r\n") << qint64(600000);
+        QTest::newRow("only a point") << gbk("[安全]\r\n锁定分钟=.\r\n") << qint64(600000);
+        QTest::newRow("other section") << gbk("[剪贴板]\r\n锁定分钟=2\r\n") << qint64(600000);
+    }
+    void lockDelayMs()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(qint64, ms);
+        if (!content.isEmpty()) {
+            QFile file(m_path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(content);
+        }
+        QCOMPARE(Settings::lockDelayMs(m_path), ms);
+    }
+
 private:
     QTemporaryDir m_dir;
     QString m_path;

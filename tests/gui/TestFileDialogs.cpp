@@ -134,7 +134,13 @@ void TestFileDialogs::configured()
     QCOMPARE(int(dialog.fileMode()), fileMode);
     QCOMPARE(dialog.defaultSuffix(), suffix);
     QCOMPARE(dialog.nameFilters(), (QStringList { FileDialogs::filter(), FileDialogs::csvFilter() }));
-    QCOMPARE(dialog.selectedNameFilter(), FileDialogs::filter());
+    // The list shows each description once, without Qt's copy of its pattern after it.
+    QCOMPARE(dialog.selectedNameFilter(), QStringLiteral("文本文件（*.txt）"));
+    auto* types = dialog.findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+    QVERIFY(types);
+    QCOMPARE(types->count(), 2);
+    QCOMPARE(types->itemText(0), QStringLiteral("文本文件（*.txt）"));
+    QCOMPARE(types->itemText(1), QStringLiteral("CSV 文件（*.csv）"));
     QCOMPARE(QDir(dialog.directory()).canonicalPath(), QDir(m_dir->path()).canonicalPath());
     QVERIFY(dialog.testOption(QFileDialog::DontUseNativeDialog));
     QVERIFY(!dialog.testOption(QFileDialog::ReadOnly));
@@ -184,7 +190,7 @@ void TestFileDialogs::exportWithTheCsvFilterAddsItsSuffix()
         QVERIFY(types);
         types->setFocus();
         QTest::keyClick(types, Qt::Key_Down);
-        QCOMPARE(dialog->selectedNameFilter(), FileDialogs::csvFilter());
+        QCOMPARE(dialog->selectedNameFilter(), QStringLiteral("CSV 文件（*.csv）"));
         typeAndAccept(dialog, QStringLiteral("accounts"));
     });
     const QString chosen = FileDialogs::chooseExportFile(nullptr, m_dir->path());

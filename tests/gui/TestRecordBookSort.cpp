@@ -74,9 +74,14 @@ namespace
             return QStringLiteral("<no cell>");
         }
         const QList<QAccessibleInterface*> headers = cell->tableCellInterface()->columnHeaderCells();
-        return headers.isEmpty() ? QStringLiteral("<no header>")
-                                 : headers.first()->text(QAccessible::Name) + QLatin1Char('/')
+        const QString description = headers.isEmpty() ? QStringLiteral("<no header>")
+                                                      : headers.first()->text(QAccessible::Name) + QLatin1Char('/')
                 + headers.first()->text(QAccessible::Description);
+        // Qt hands out header cells it does not keep: registering them makes them deletable.
+        for (QAccessibleInterface* header : headers) {
+            QAccessible::deleteAccessibleInterface(QAccessible::registerAccessibleInterface(header));
+        }
+        return description;
     }
 } // namespace
 

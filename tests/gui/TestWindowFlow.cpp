@@ -5,6 +5,7 @@
 #include "support/WindowTestHelpers.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QEventLoop>
 #include <QFile>
 #include <QLabel>
@@ -185,6 +186,26 @@ private slots:
             QCOMPARE(login->accountBox()->text(), QStringLiteral("kept text"));
         }
         QCOMPARE(ended.count(), 0);
+    }
+
+    // After a registration the login window comes back with the new account and the keyboard in its
+    // password box: the next thing to type is the password.
+    void registrationHandsThePasswordBoxTheKeyboard()
+    {
+        TestEnvironment env;
+        WindowFlow& windows = WindowFlow::instance();
+        auto* login = static_cast<LoginWindow*>(windows.openWindow(WindowKind::Login));
+        click(WindowKind::Login, "按钮EX1_注册");
+        QVERIFY(windows.window(WindowKind::Register));
+        typeInto(WindowKind::Register, "编辑框EX1_新账户", "newuser");
+        typeInto(WindowKind::Register, "编辑框EX_密码", "pw12345");
+        typeInto(WindowKind::Register, "编辑框EX3_确认密码", "pw12345");
+        click(WindowKind::Register, "按钮EX1_确认注册");
+        QTRY_VERIFY(!windows.window(WindowKind::Register));
+        QVERIFY(login->isVisible());
+        QCOMPARE(login->accountBox()->text(), QStringLiteral("newuser"));
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(login->passwordBox()));
+        windows.closeWindow(WindowKind::Login);
     }
 
     // A command during a window's opening transition: 注册 hides the login window, and it stays hidden.
