@@ -7,6 +7,8 @@
 #include "store/PersonalStore.h"
 #include "store/StoreFormat.h"
 
+#include "support/PosixOnly.h"
+
 #include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
@@ -16,7 +18,6 @@
 #include <optional>
 
 #include <csignal>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <sodium.h>
@@ -244,6 +245,7 @@ private slots:
     // password and shows every row.
     void killedChangeLeavesOldOrNew()
     {
+        SKIP_WITHOUT_POSIX();
         constexpr int rows = 2000;
         QRandomGenerator random(24);
         int sawOld = 0;
