@@ -42,18 +42,16 @@ void RecordBookWindow::exportAccounts()
         return;
     }
     m_lastDialogFolder = QFileInfo(path).absolutePath();
-    if (CsvFile::isCsvPath(path)) {
-        exportCsv(path);
-        return;
-    }
+    // The two formats lose different cells: "--" in an exchange file, bytes that are no text in a CSV file.
+    const bool csv = CsvFile::isCsvPath(path);
     int row = 0;
     int column = 0;
-    if (ExchangeFile::findLostCell(model(), &row, &column)) {
-        const QString body
-            = QStringLiteral("第%1行“%2”中含有“--”、以“-”结尾或含有零字节，导出后再导入会错位。是否仍然导出？")
-                  .arg(row)
-                  .arg(model().columnTitle(column));
-        if (showNoticeBox(QStringLiteral("提示"), body, { QStringLiteral("仍然导出"), QStringLiteral("取消导出") })
+    if (csv ? CsvFile::findLostCell(model(), &row, &column) : ExchangeFile::findLostCell(model(), &row, &column)) {
+        const QString body = csv
+            ? QStringLiteral("第%1行“%2”中含有不是 GBK 文字的字节，写入 CSV 文件后导入时无法原样恢复。是否仍然导出？")
+            : QStringLiteral("第%1行“%2”中含有“--”、以“-”结尾或含有零字节，导出后再导入会错位。是否仍然导出？");
+        if (showNoticeBox(QStringLiteral("提示"), body.arg(row).arg(model().columnTitle(column)),
+                { QStringLiteral("仍然导出"), QStringLiteral("取消导出") })
             != 1) {
             return;
         }
@@ -61,7 +59,7 @@ void RecordBookWindow::exportAccounts()
     bool exported = false;
     {
         const WaitCursor wait;
-        exported = ExchangeFile::exportTable(path, model());
+        exported = csv ? CsvFile::exportTable(path, model()) : ExchangeFile::exportTable(path, model());
     }
     if (exported) {
         showNoticeBox(QStringLiteral("提示"), QStringLiteral("保存成功"), { QStringLiteral("确认") });

@@ -94,7 +94,6 @@ protected:
 private:
     RecordTableModel& model() const;
     void setEditingButtonsEnabled(bool enabled);
-    void exportCsv(const QString& path);
     void importCsv(const QString& path);
     // Column titles sort when clicked, Ctrl+1 to Ctrl+9 from the keyboard.
     void prepareSorting();
