@@ -1,6 +1,7 @@
 #include "exchange/CsvFormat.h"
 
 #include "core/Gbk.h"
+#include "exchange/ExchangeFormat.h"
 
 #include <QStringDecoder>
 
@@ -45,16 +46,8 @@ namespace CsvFormat
 {
     QString decode(QByteArrayView file)
     {
-        static const std::pair<QByteArrayView, QStringConverter::Encoding> marks[] = {
-            { "\xEF\xBB\xBF", QStringConverter::Utf8 },
-            { "\xFF\xFE", QStringConverter::Utf16LE },
-            { "\xFE\xFF", QStringConverter::Utf16BE },
-        };
-        for (const auto& [mark, encoding] : marks) {
-            if (file.startsWith(mark)) {
-                QStringDecoder decoder(encoding, QStringConverter::Flag::Stateless);
-                return decoder(file.sliced(mark.size()));
-            }
+        if (std::optional<QString> marked = ExchangeFormat::decodeMarkedText(file)) {
+            return *marked;
         }
         QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
         QString text = utf8(file);

@@ -58,7 +58,7 @@ namespace ExchangeFormat
         return i == cell.size();
     }
 
-    Text toGbkText(const QByteArray& file)
+    std::optional<QString> decodeMarkedText(QByteArrayView file)
     {
         static const std::pair<QByteArrayView, QStringConverter::Encoding> marks[] = {
             { "\xEF\xBB\xBF", QStringConverter::Utf8 },
@@ -67,10 +67,16 @@ namespace ExchangeFormat
         };
         for (const auto& [mark, encoding] : marks) {
             if (file.startsWith(mark)) {
-                QStringDecoder decode(encoding);
-                return Gbk::encode(decode(QByteArrayView(file).sliced(mark.size())));
+                QStringDecoder decode(encoding, QStringConverter::Flag::Stateless);
+                return decode(file.sliced(mark.size()));
             }
         }
-        return file;
+        return std::nullopt;
+    }
+
+    Text toGbkText(const QByteArray& file)
+    {
+        const std::optional<QString> marked = decodeMarkedText(file);
+        return marked ? Gbk::encode(*marked) : file;
     }
 } // namespace ExchangeFormat

@@ -5,10 +5,12 @@
 
 #include <QByteArrayView>
 #include <QList>
+#include <QString>
 #include <QVector>
 
 #include <array>
 #include <cstring>
+#include <optional>
 
 // The exchange text: per table row its eight cell texts, each followed by "--"; no line breaks,
 // no byte-order mark, no escaping. Pure functions, no file access.
@@ -66,4 +68,6 @@ namespace ExchangeFormat
     // The bytes to split: a file that starts with a UTF-8 or UTF-16 byte order mark is decoded and
     // turned into GB18030 bytes; any other file is GBK bytes already and is returned as it is.
     Text toGbkText(const QByteArray& file);
+    // The text of a file that starts with a UTF-8 or UTF-16 byte order mark; none without a mark.
+    std::optional<QString> decodeMarkedText(QByteArrayView file);
 } // namespace ExchangeFormat
