@@ -53,14 +53,6 @@ namespace
         return book->findChild<QPushButton*>(QString::fromUtf8(name));
     }
 
-    void setHiding(RecordBookWindow* book, bool hiding)
-    {
-        auto* box = book->findChild<QCheckBox*>(QStringLiteral("选择框EX1显示密码"));
-        if (box->isChecked() != hiding) {
-            QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(8, box->height() / 2));
-        }
-    }
-
     QPoint cellCentre(RecordTableView* view, int row, int column)
     {
         return view->visualRect(view->model()->index(row - 1, column - 1)).center();

@@ -43,14 +43,6 @@ namespace
         return window->findChild<QPushButton*>(QString::fromUtf8(name));
     }
 
-    void setHiding(RecordBookWindow* book, bool hiding)
-    {
-        auto* box = book->findChild<QCheckBox*>(QStringLiteral("选择框EX1显示密码"));
-        if (box->isChecked() != hiding) {
-            QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(8, box->height() / 2));
-        }
-    }
-
     RecordBookWindow* registerAndOpenBook()
     {
         AccountOperations::prepareAccountDirectory();

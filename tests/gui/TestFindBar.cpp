@@ -27,14 +27,6 @@ namespace
         return book;
     }
 
-    void setHiding(RecordBookWindow* book, bool hiding)
-    {
-        auto* box = book->findChild<QCheckBox*>(QStringLiteral("选择框EX1显示密码"));
-        if (box->isChecked() != hiding) {
-            QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(8, box->height() / 2));
-        }
-    }
-
     // Rows of (account, password, address); the other fields stay empty.
     void addRows(RecordBookWindow* book, const QList<QStringList>& rows)
     {

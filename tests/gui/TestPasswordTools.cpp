@@ -35,15 +35,6 @@ namespace
         return view->visualRect(view->model()->index(row - 1, column - 1)).center();
     }
 
-    void setHiding(RecordBookWindow* book, bool hiding)
-    {
-        auto* box = book->findChild<QCheckBox*>(QStringLiteral("选择框EX1显示密码"));
-        if (box->isChecked() != hiding) {
-            QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(8, box->height() / 2));
-        }
-        QCOMPARE(box->isChecked(), hiding);
-    }
-
     // Rows of (category, account, password); the other fields stay empty.
     void addRows(RecordBookWindow* book, const QList<QStringList>& rows)
     {

@@ -13,14 +13,6 @@
 
 namespace
 {
-    void setHiding(RecordBookWindow* book, bool hiding)
-    {
-        auto* box = book->findChild<QCheckBox*>(QStringLiteral("选择框EX1显示密码"));
-        if (box->isChecked() != hiding) {
-            QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(8, box->height() / 2));
-        }
-        QCOMPARE(box->isChecked(), hiding);
-    }
 
     void clickButton(RecordBookWindow* book, const char* name)
     {

@@ -18,14 +18,6 @@
 
 namespace
 {
-    void setHiding(RecordBookWindow* book, bool hiding)
-    {
-        auto* box = book->findChild<QCheckBox*>(QStringLiteral("选择框EX1显示密码"));
-        if (box->isChecked() != hiding) {
-            QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(8, box->height() / 2));
-        }
-        QCOMPARE(box->isChecked(), hiding);
-    }
 
     // A book showing its passwords with one row per category, the password naming the row.
     RecordBookWindow* bookWithRows(const QStringList& categories)

@@ -35,15 +35,6 @@ namespace
         return view->visualRect(index).center();
     }
 
-    void setHiding(RecordBookWindow* book, bool hiding)
-    {
-        auto* box = book->findChild<QCheckBox*>(QStringLiteral("选择框EX1显示密码"));
-        if (box->isChecked() != hiding) {
-            QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(8, box->height() / 2));
-        }
-        QCOMPARE(box->isChecked(), hiding);
-    }
-
     void addRows(RecordBookWindow* book, int count)
     {
         auto* add = book->findChild<QPushButton*>(QStringLiteral("按钮EX1新建"));

@@ -23,13 +23,6 @@
 
 namespace
 {
-    void setHiding(RecordBookWindow* book, bool hiding)
-    {
-        auto* box = book->findChild<QCheckBox*>(QStringLiteral("选择框EX1显示密码"));
-        if (box->isChecked() != hiding) {
-            QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(8, box->height() / 2));
-        }
-    }
 
     // A book out of hiding mode with `rows` rows; cell (r, c) holds "r<r>c<c>". The table has the keyboard.
     RecordBookWindow* bookWithRows(int rows)

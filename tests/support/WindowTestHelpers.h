@@ -9,6 +9,7 @@
 #include "widgets/SkinnedWindow.h"
 
 #include <QAbstractButton>
+#include <QCheckBox>
 #include <QCoreApplication>
 #include <QMimeData>
 #include <QTest>
@@ -64,6 +65,17 @@ inline RecordBookWindow* openBook(const QString& account = QStringLiteral("abc")
         QTest::qFail("the login window did not close", __FILE__, __LINE__);
     }
     return book;
+}
+
+// Ticks or unticks 隐藏密码 with a click, as a user would.
+inline void setHiding(RecordBookWindow* book, bool hiding)
+{
+    auto* box = book->findChild<QCheckBox*>(QStringLiteral("选择框EX1显示密码"));
+    QVERIFY(box);
+    if (box->isChecked() != hiding) {
+        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(8, box->height() / 2));
+    }
+    QCOMPARE(box->isChecked(), hiding);
 }
 
 // Whether the clipboard content carries this system's secret marks (Platform::markClipboardSecret).
