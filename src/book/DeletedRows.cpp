@@ -1,6 +1,7 @@
 #include "book/DeletedRows.h"
 
 #include "book/RecordBook.h"
+#include "core/WipedBytes.h"
 
 DeletedRows::~DeletedRows()
 {
@@ -66,6 +67,7 @@ int DeletedRows::restore(RecordTableModel& table, QList<Text>& hiddenPasswords, 
     table.numberRows(RecordBook::NumberColumn);
     table.notifyColumnChanged(RecordBook::NumberColumn);
     const int restored = count();
+    rows.clear(); // shares the kept texts: forget() overwrites them once it holds them alone
     forget();
     return restored;
 }
@@ -74,7 +76,7 @@ void DeletedRows::forget()
 {
     for (Kept& k : m_rows) {
         for (Text& cell : k.cells) {
-            cell.fill('\0');
+            WipedBytes::wipe(cell);
         }
     }
     m_rows.clear();

@@ -11,18 +11,18 @@ namespace
     // A cell this many bytes shorter than before is rewritten in its row's buffer.
     constexpr qint64 MaxInPlaceShrink = 8;
 
-    QString decodeCell(const Text& text)
+    // Decodes the cell in place: a copy of its bytes would be freed by Qt without being overwritten.
+    QString decodeCell(QByteArrayView text)
     {
         // Most cells are digits and Latin letters: skip the converter for them.
         const bool ascii = std::none_of(text.cbegin(), text.cend(), [](char c) { return Gbk::isLeadByte(c); });
-        return ascii ? QString::fromLatin1(text) : Gbk::decode(text);
+        return ascii ? QString::fromLatin1(text) : Gbk::decode(QByteArray::fromRawData(text.data(), text.size()));
     }
 } // namespace
 
 Text RecordTableModel::Row::cell(int i) const
 {
-    const quint32 begin = i == 0 ? 0 : ends[i - 1];
-    return bytes.mid(begin, ends[i] - begin);
+    return view(i).toByteArray();
 }
 
 RecordTableModel::RowViews RecordTableModel::Row::views() const
@@ -54,21 +54,26 @@ void RecordTableModel::Row::setCell(int i, QByteArrayView text)
     const bool insideRow = at < static_cast<quintptr>(bytes.size());
     if (delta < 0 && delta >= -MaxInPlaceShrink && !insideRow) {
         // A few bytes shorter (a renumbered row, mostly): move the rest up in place; the slack left
-        // is within what the allocator rounds up anyway.
+        // is within what the allocator rounds up anyway, and overwritten.
         char* data = bytes.data();
         std::memmove(data + begin + text.size(), data + ends[i], static_cast<size_t>(bytes.size() - ends[i]));
         if (!text.isEmpty()) {
             std::memcpy(data + begin, text.data(), static_cast<size_t>(text.size()));
         }
-        bytes.resize(bytes.size() + delta);
+        bytes.truncate(bytes.size() + delta);
     } else {
-        // Build a fresh buffer of the exact size rather than growing one in place, so no row keeps slack.
-        QByteArray packed;
-        packed.reserve(bytes.size() + delta);
-        packed.append(bytes.constData(), begin);
-        packed.append(text);
-        packed.append(bytes.constData() + ends[i], bytes.size() - ends[i]);
-        bytes = packed;
+        // Build a fresh buffer of the exact size rather than growing one in place, so no row keeps slack;
+        // the old one is overwritten as it goes.
+        WipedBytes packed(bytes.size() + delta, Qt::Uninitialized);
+        char* out = packed.data();
+        for (const QByteArrayView part : { QByteArrayView(bytes.constData(), begin), text,
+                 QByteArrayView(bytes.constData() + ends[i], bytes.size() - ends[i]) }) {
+            if (!part.isEmpty()) {
+                std::memcpy(out, part.data(), static_cast<size_t>(part.size()));
+                out += part.size();
+            }
+        }
+        bytes = std::move(packed);
     }
     for (int k = i; k < CellCount; ++k) {
         ends[k] = static_cast<quint32>(ends[k] + delta);
@@ -81,7 +86,7 @@ template <typename Cells> void RecordTableModel::Row::setAll(const Cells& cells)
     for (const auto& cell : cells) {
         total += cell.size();
     }
-    QByteArray packed(total, Qt::Uninitialized);
+    WipedBytes packed(total, Qt::Uninitialized);
     char* out = packed.data();
     quint32 end = 0;
     for (int k = 0; k < CellCount; ++k) {
@@ -144,7 +149,7 @@ QString RecordTableModel::cellProblem(int row, int column) const
 
 int RecordTableModel::appendRow(RowArrival arrival)
 {
-    const bool deferred = arrival == RowArrival::Deferred;
+    const bool deferred = arrival == RowArrival::Deferred || m_concealed;
     if (deferred) {
         m_rows.emplace_back();
         return recordRowCount();
@@ -159,7 +164,7 @@ int RecordTableModel::appendRow(RowArrival arrival)
 
 int RecordTableModel::appendRows(const QList<RowTexts>& rows, RowArrival arrival)
 {
-    const bool deferred = arrival == RowArrival::Deferred;
+    const bool deferred = arrival == RowArrival::Deferred || m_concealed;
     if (rows.isEmpty()) {
         if (!deferred) {
             flushDeferred();
@@ -183,7 +188,7 @@ int RecordTableModel::appendRows(const QList<RowTexts>& rows, RowArrival arrival
 
 int RecordTableModel::appendRow(const RowViews& cells, RowArrival arrival)
 {
-    const bool deferred = arrival == RowArrival::Deferred;
+    const bool deferred = arrival == RowArrival::Deferred || m_concealed;
     if (!deferred) {
         beginInsertRows({}, static_cast<int>(m_shownRowCount), recordRowCount());
     }
@@ -257,12 +262,23 @@ void RecordTableModel::notifyColumnChanged(int column)
 
 void RecordTableModel::flushDeferred()
 {
-    if (!hasDeferredRows()) {
+    if (!hasDeferredRows() || m_concealed) {
         return;
     }
     beginInsertRows({}, static_cast<int>(m_shownRowCount), recordRowCount() - 1);
     m_shownRowCount = m_rows.size();
     endInsertRows();
+}
+
+void RecordTableModel::setConcealed(bool concealed)
+{
+    if (concealed == m_concealed) {
+        return;
+    }
+    beginResetModel();
+    m_concealed = concealed;
+    m_shownRowCount = concealed ? 0 : m_rows.size();
+    endResetModel();
 }
 
 void RecordTableModel::discardDeferredRows()
@@ -297,7 +313,7 @@ QVariant RecordTableModel::data(const QModelIndex& index, int role) const
     switch (role) {
     case Qt::DisplayRole:
     case Qt::EditRole:
-        return decodeCell(cellText(row, column));
+        return decodeCell(cellView(row, column));
     case BytesRole:
         return cellText(row, column);
     case SelectedRole:
@@ -326,8 +342,12 @@ bool RecordTableModel::setData(const QModelIndex& index, const QVariant& value, 
         if (column > CellCount) {
             return false;
         }
-        setCellText(row, column, Gbk::encode(value.toString()));
+    {
+        Text typed = Gbk::encode(value.toString());
+        setCellText(row, column, typed);
+        WipedBytes::wipe(typed);
         return true;
+    }
     case BytesRole:
         if (column > CellCount) {
             return false;

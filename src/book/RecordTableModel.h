@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Text.h"
+#include "core/WipedBytes.h"
 
 #include <QAbstractTableModel>
 #include <QByteArrayView>
@@ -15,7 +16,8 @@
 // handlers count them; the Qt model interface underneath is 0-based as usual.
 //
 // A row keeps its ten cells packed into one byte buffer, so that a book of many rows costs little more
-// than its text. Rows appended "deferred" are counted by recordRowCount() at once but reach the views
+// than its text. The buffer is overwritten whenever it is released (WipedBytes): a removed, cleared or
+// rewritten row leaves no text in freed memory. Rows appended "deferred" are counted by recordRowCount() at once but reach the views
 // (rowCount()) only at flushDeferred(), in one insertion, so that very long appends stay linear.
 // Whether appended rows reach the views at once, or wait for flushDeferred() (bulk loads).
 enum class RowArrival { Now, Deferred };
@@ -102,6 +104,10 @@ public:
     // Drops the rows the views have not been told about yet, quietly.
     void discardDeferredRows();
     bool hasDeferredRows() const { return m_shownRowCount < m_rows.size(); }
+    // A concealed model shows the views no rows (a locked book), so neither they nor screen readers through
+    // them read any; the rows stay, and rows appended meanwhile wait as deferred ones do. One reset each way.
+    void setConcealed(bool concealed);
+    bool isConcealed() const { return m_concealed; }
 
     // Puts the rows in this order: row i + 1 becomes the row that was order[i] + 1. Selection flags move
     // with their rows; the views start again from the new order (one reset). An order that moves no row
@@ -135,7 +141,7 @@ private:
 
     // Ten cells back to back in one buffer; m_ends[i] is where cell i ends.
     struct Row {
-        QByteArray bytes;
+        WipedBytes bytes;
         std::array<quint32, CellCount> ends {};
         bool selected = false;
 
@@ -162,6 +168,7 @@ private:
 
     std::vector<Row> m_rows;
     size_t m_shownRowCount = 0; // rows known to the views; the rest wait for flushDeferred()
+    bool m_concealed = false;
     QList<Column> m_columns;
     int m_sortColumn = 0;
     Qt::SortOrder m_sortOrder = Qt::AscendingOrder;

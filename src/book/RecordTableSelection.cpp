@@ -82,7 +82,7 @@ size_t RecordTableModel::compactUnselected(size_t first, size_t last)
     for (size_t i = first; i < last; ++i) {
         Row& row = m_rows[i];
         if (row.selected) {
-            row.bytes = QByteArray();
+            row.bytes.clear();
         } else {
             if (kept != i) {
                 m_rows[kept] = std::move(row);
@@ -118,7 +118,7 @@ void RecordTableModel::removeAllRows()
 void RecordTableModel::insertRowsAt(const QList<std::pair<int, RowTexts>>& rows)
 {
     flushDeferred();
-    if (rows.size() <= MaxRemovalRuns) {
+    if (rows.size() <= MaxRemovalRuns && !m_concealed) {
         for (const auto& [place, texts] : rows) {
             const int at = std::clamp(place, 1, recordRowCount() + 1) - 1;
             beginInsertRows({}, at, at);
@@ -128,7 +128,7 @@ void RecordTableModel::insertRowsAt(const QList<std::pair<int, RowTexts>>& rows)
         }
         return;
     }
-    // Many rows (a whole cleared table): one merge under a reset keeps this O(n).
+    // Many rows (a whole cleared table), or rows the views must not see: one merge under a reset, O(n).
     beginResetModel();
     std::vector<Row> merged;
     merged.reserve(m_rows.size() + static_cast<size_t>(rows.size()));
@@ -143,6 +143,6 @@ void RecordTableModel::insertRowsAt(const QList<std::pair<int, RowTexts>>& rows)
         merged.push_back(std::move(m_rows[next++]));
     }
     m_rows = std::move(merged);
-    m_shownRowCount = m_rows.size();
+    m_shownRowCount = m_concealed ? 0 : m_rows.size();
     endResetModel();
 }

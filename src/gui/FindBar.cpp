@@ -3,6 +3,7 @@
 #include "book/RecordFinder.h"
 #include "core/Gbk.h"
 #include "gui/RecordTableView.h"
+#include "widgets/CommandGuard.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -19,9 +20,10 @@ namespace
     constexpr int BarWidth = 300;
 } // namespace
 
-FindBar::FindBar(RecordTableView* table)
+FindBar::FindBar(RecordTableView* table, const CommandGate* gate)
     : QWidget(table->window())
     , m_table(table)
+    , m_gate(gate)
     , m_box(new QLineEdit(this))
     , m_status(new QLabel(this))
 {
@@ -56,6 +58,9 @@ FindBar::FindBar(RecordTableView* table)
 
 void FindBar::open()
 {
+    if (m_gate && m_gate->isShut()) {
+        return;
+    }
     m_table->setBottomReserve(BarHeight);
     placeOverTable();
     show();
@@ -82,6 +87,9 @@ void FindBar::findNext(bool forward)
 
 void FindBar::findFrom(int from, bool forward, bool stay)
 {
+    if (m_gate && m_gate->isShut()) {
+        return;
+    }
     if (m_box->text().isEmpty()) {
         showStatus(QString());
         return;

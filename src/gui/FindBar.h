@@ -2,6 +2,7 @@
 
 #include <QWidget>
 
+class CommandGate;
 class QLabel;
 class QLineEdit;
 class RecordTableView;
@@ -14,7 +15,8 @@ class FindBar : public QWidget
 {
     Q_OBJECT
 public:
-    explicit FindBar(RecordTableView* table);
+    // Finds nothing while the gate is shut (a locked book); no gate, no such check.
+    explicit FindBar(RecordTableView* table, const CommandGate* gate = nullptr);
 
     QLineEdit* findBox() const { return m_box; }
     QLabel* statusLabel() const { return m_status; }
@@ -35,6 +37,7 @@ private:
     void placeOverTable();
 
     RecordTableView* m_table;
+    const CommandGate* m_gate;
     QLineEdit* m_box;
     QLabel* m_status;
 };

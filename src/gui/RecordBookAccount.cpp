@@ -10,13 +10,17 @@
 #include "core/RegularFile.h"
 #include "core/RunDirectory.h"
 #include "core/Settings.h"
+#include "core/WipedBytes.h"
 #include "gui/ChangePasswordDialog.h"
 #include "gui/FindBar.h"
+#include "gui/PasswordCheckDialog.h"
+#include "gui/PasswordGeneratorDialog.h"
 #include "gui/Services.h"
 #include "gui/UnlockBox.h"
 #include "widgets/EditBox.h"
 #include "widgets/IdleWatcher.h"
 #include "widgets/SecretClipboard.h"
+#include "widgets/TitleBar.h"
 #include "widgets/WaitCursor.h"
 
 #include <QApplication>
@@ -72,11 +76,19 @@ void RecordBookWindow::lockBook()
         popup->close();
     }
     m_clipboard->clearCopy();
+    // The password check and the generator show rows and passwords: they end as their 关闭 and 取消 do.
+    for (PasswordCheckDialog* dialog : findChildren<PasswordCheckDialog*>()) {
+        dialog->reject();
+    }
+    for (PasswordGeneratorDialog* dialog : findChildren<PasswordGeneratorDialog*>()) {
+        dialog->reject();
+    }
     // The rows leave memory only when nothing would be lost: no unsaved change, no row marked for
     // deletion, and no box or dialog open, in whose nested loop a command may still want them.
     if (!m_changes->isModified() && model().selectedRowCount() == 0 && !QApplication::activeModalWidget()) {
         dropRecords();
     }
+    setLockedState(true);
     m_lockCover = new QLabel(QStringLiteral("已锁定"), this);
     m_lockCover->setObjectName(QStringLiteral("锁定遮盖"));
     m_lockCover->setAccessibleName(QStringLiteral("已锁定"));
@@ -98,17 +110,48 @@ void RecordBookWindow::lockBook()
     m_unlockBox->passwordBox()->setFocus();
 }
 
+void RecordBookWindow::setLockedState(bool locked)
+{
+    m_gate.setShut(locked);
+    if (locked) {
+        m_dropped.scroll = table()->verticalScrollBar()->value();
+        m_findBar->close();
+        // Screen readers and other programs press buttons without a pointer: the controls take nothing.
+        for (QWidget* control : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            if (!control->isWindow() && control != titleBar() && control->isEnabled()) {
+                control->setEnabled(false);
+                m_lockDisabled.append(control);
+            }
+        }
+    }
+    {
+        // The rows stay what they were; only the views and screen readers stop seeing them.
+        const ChangeTracker::Scope keep(*m_changes);
+        model().setConcealed(locked);
+    }
+    table()->setVisible(!locked);
+    if (!locked) {
+        for (const QPointer<QWidget>& control : std::as_const(m_lockDisabled)) {
+            if (control) {
+                control->setEnabled(true);
+            }
+        }
+        m_lockDisabled.clear();
+        table()->redrawTable();
+        table()->scrollToRow(1); // lays the rows out, so that the scroll range holds them again
+        table()->verticalScrollBar()->setValue(m_dropped.scroll);
+    }
+}
+
 void RecordBookWindow::dropRecords()
 {
     const ChangeTracker::Scope keep(*m_changes);
     m_dropped.dropped = true;
     m_dropped.hadRows = model().recordRowCount() > 0;
     m_dropped.knewVersion = knowsStoreOnDisk(m_session.store);
-    m_dropped.scroll = table()->verticalScrollBar()->value();
-    m_findBar->close();
     table()->removeAllRows();
     for (Text& password : m_hiddenPasswords) {
-        password.fill('\0');
+        WipedBytes::wipe(password);
     }
     m_hiddenPasswords.clear();
     m_deleted.forget(); // the rows an undo would bring back are rows too
@@ -141,8 +184,6 @@ bool RecordBookWindow::restoreRecords(SecureBytes password, QString* error)
         m_session.store.close();
         return false;
     }
-    table()->redrawTable();
-    table()->verticalScrollBar()->setValue(m_dropped.scroll);
     return true;
 }
 
@@ -183,6 +224,7 @@ void RecordBookWindow::unlockBook()
 
 void RecordBookWindow::endLock()
 {
+    setLockedState(false);
     m_dropped = {};
     delete m_lockCover;
     m_lockCover = nullptr;

@@ -11,7 +11,7 @@
 
 void RecordBookWindow::generatePassword(int row)
 {
-    if (isHiding() || row < 1 || row > model().rowCount()) {
+    if (m_gate.isShut() || isHiding() || row < 1 || row > model().rowCount()) {
         return;
     }
     table()->commitEdit();
@@ -20,7 +20,7 @@ void RecordBookWindow::generatePassword(int row)
     // Follows the row should it move before "填入".
     const QPersistentModelIndex cell = model().index(row - 1, RecordBook::PasswordColumn - 1);
     connect(dialog, &QDialog::accepted, this, [this, dialog, cell] {
-        if (!isHiding() && cell.isValid()) {
+        if (!m_gate.isShut() && !isHiding() && cell.isValid()) {
             // Through the model, as an edit in place: it counts as a change.
             model().setData(cell, QString::fromLatin1(dialog->password()), Qt::EditRole);
         }
@@ -30,6 +30,9 @@ void RecordBookWindow::generatePassword(int row)
 
 void RecordBookWindow::checkPasswords()
 {
+    if (m_gate.isShut()) {
+        return;
+    }
     // Text still open in a cell's editor counts, and rows still deferred are shown first.
     table()->commitEdit();
     table()->redrawTable();

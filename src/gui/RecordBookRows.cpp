@@ -7,6 +7,7 @@
 #include "book/RecordBook.h"
 #include "book/RecordTableModel.h"
 #include "core/Gbk.h"
+#include "core/WipedBytes.h"
 #include "gui/AppState.h"
 #include "gui/RecordTableView.h"
 #include "widgets/SecretClipboard.h"
@@ -16,7 +17,7 @@
 
 void RecordBookWindow::toggleRowSelection(int row, int)
 {
-    if (row == 0) {
+    if (row == 0 || m_gate.isShut()) {
         return;
     }
     m_lastPressRow = row;
@@ -74,7 +75,7 @@ void RecordBookWindow::clearRecordBook()
 
 void RecordBookWindow::undoDelete()
 {
-    if (m_deleted.isEmpty() || m_deleteGuard.isRunning() || m_clearGuard.isRunning()) {
+    if (m_deleted.isEmpty() || m_deleteGuard.isRunning() || m_clearGuard.isRunning() || m_gate.isShut()) {
         return;
     }
     table()->commitEdit();
@@ -91,11 +92,18 @@ void RecordBookWindow::copyCellText(int row, int column)
 
 void RecordBookWindow::copyCell(int row, int column, const QPoint& tipAt)
 {
-    const Text text = RecordBook::copiedText(model(), m_hiddenPasswords, isHiding(), row, column);
-    if (!RecordBook::isCopyable(text)) {
+    if (m_gate.isShut()) {
         return;
     }
-    m_clipboard->copy(Gbk::decode(text));
+    Text text = RecordBook::copiedText(model(), m_hiddenPasswords, isHiding(), row, column);
+    const bool copyable = RecordBook::isCopyable(text);
+    if (copyable) {
+        m_clipboard->copy(Gbk::decode(text));
+    }
+    WipedBytes::wipe(text);
+    if (!copyable) {
+        return;
+    }
     m_tipBox->showTipAt(tipAt, QStringLiteral("已复制到剪贴板"));
 }
 

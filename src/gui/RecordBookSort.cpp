@@ -25,6 +25,9 @@ void RecordBookWindow::prepareSorting()
 
 void RecordBookWindow::sortByColumn(int column)
 {
+    if (m_gate.isShut()) {
+        return;
+    }
     RecordTableModel& rows = model();
     if (rows.isSortable(column)) {
         const bool again = rows.sortColumn() == column && rows.sortOrder() == Qt::AscendingOrder;

@@ -7,6 +7,7 @@
 #include "book/RecordTableModel.h"
 #include "core/Gbk.h"
 #include "core/Settings.h"
+#include "core/WipedBytes.h"
 #include "gui/AppState.h"
 #include "gui/FindBar.h"
 #include "gui/RecordTableView.h"
@@ -88,8 +89,11 @@ RecordBookWindow::RecordBookWindow(Session session, QWidget* parent)
     connect(view, &RecordTableView::hoverChanged, this,
         [this](HoverEvent event, int row, int) { dragSelectRow(event, row); });
 
-    connect(view, &RecordTableView::markKeyPressed, this,
-        [this](int row) { table()->setRowSelected(row, !table()->isRowSelected(row)); });
+    connect(view, &RecordTableView::markKeyPressed, this, [this](int row) {
+        if (!m_gate.isShut()) {
+            table()->setRowSelected(row, !table()->isRowSelected(row));
+        }
+    });
     connect(view, &RecordTableView::copyKeyPressed, this, [this](int row, int column) {
         const QRect cell = table()->visualRect(model().index(row - 1, column - 1));
         copyCell(row, column, table()->viewport()->mapToGlobal(cell.center()));
@@ -102,7 +106,7 @@ RecordBookWindow::RecordBookWindow(Session session, QWidget* parent)
     m_changes = new ChangeTracker(view->recordModel(), this);
     m_clipboard = new SecretClipboard(this);
     view->setSecretClipboard(m_clipboard);
-    m_findBar = new FindBar(view);
+    m_findBar = new FindBar(view, &m_gate);
     prepareSorting();
 
     connect(this, &SkinnedWindow::leftButtonPressed, this, [this] { m_leftButtonHeld = true; });
@@ -112,7 +116,7 @@ RecordBookWindow::RecordBookWindow(Session session, QWidget* parent)
 RecordBookWindow::~RecordBookWindow()
 {
     for (Text& password : m_hiddenPasswords) {
-        password.fill('\0');
+        WipedBytes::wipe(password);
     }
 }
 
@@ -238,6 +242,9 @@ void RecordBookWindow::setEditingButtonsEnabled(bool enabled)
 
 void RecordBookWindow::addRecordRow()
 {
+    if (m_gate.isShut()) {
+        return;
+    }
     RecordBook::addRecordRow(model());
     table()->redrawTable();
     table()->scrollToRow(table()->rowCount());
@@ -264,7 +271,7 @@ void RecordBookWindow::setPasswordHiding()
 void RecordBookWindow::dragSelectRow(HoverEvent event, int row)
 {
     // Each hover notice about the row now under the pointer flips it while the button is held.
-    if (event == HoverEvent::LeftRow || row <= 0) {
+    if (event == HoverEvent::LeftRow || row <= 0 || m_gate.isShut()) {
         return;
     }
     const bool held = m_leftButtonHeld;
@@ -277,6 +284,9 @@ void RecordBookWindow::dragSelectRow(HoverEvent event, int row)
 
 void RecordBookWindow::showRowMenu(int row, int column)
 {
+    if (m_gate.isShut()) {
+        return;
+    }
     table()->setRowSelected(row, true);
     if (isHiding() || !m_rowMenu) {
         return;

@@ -102,6 +102,8 @@ private:
     // A double-click and a click on 打开网址 leave the row's mark as it was before their press.
     void restoreMarkOfLastPress(int row);
     void setupLock();
+    // Locked: the commands refuse, the controls take no input, the table shows no row to anyone.
+    void setLockedState(bool locked);
     void unlockBook();
     void dropRecords();
     bool restoreRecords(SecureBytes password, QString* error);
@@ -136,7 +138,12 @@ private:
         bool knewVersion = false; // the store on disk was the version last read or written
         int scroll = 0;
     } m_dropped;
+    // Shut while the book is locked: every command refuses to run, through its guard or by asking it.
+    CommandGate m_gate;
+    QList<QPointer<QWidget>> m_lockDisabled; // the controls the lock disabled
     // One per command that a nested loop (a box, a dialog) can be re-triggered from.
-    CommandGuard m_deleteGuard, m_clearGuard, m_hidingGuard, m_loadGuard, m_saveGuard, m_exportGuard, m_importGuard,
-        m_openAddressGuard, m_unlockGuard, m_changePasswordGuard;
+    CommandGuard m_deleteGuard { m_gate }, m_clearGuard { m_gate }, m_hidingGuard { m_gate }, m_loadGuard { m_gate },
+        m_saveGuard { m_gate }, m_exportGuard { m_gate }, m_importGuard { m_gate }, m_openAddressGuard { m_gate },
+        m_changePasswordGuard { m_gate };
+    CommandGuard m_unlockGuard; // the one command of a locked book
 };

@@ -1,6 +1,7 @@
 #include "gui/RecordTableDelegate.h"
 
 #include "book/RecordTableModel.h"
+#include "core/WipedBytes.h"
 #include "widgets/EditBox.h"
 #include "widgets/SecretClipboard.h"
 
@@ -120,4 +121,15 @@ void RecordTableDelegate::setModelData(QWidget* editor, QAbstractItemModel* mode
         return;
     }
     QStyledItemDelegate::setModelData(editor, model, index);
+}
+
+void RecordTableDelegate::destroyEditor(QWidget* editor, const QModelIndex& index) const
+{
+    if (auto* line = qobject_cast<QLineEdit*>(editor)) {
+        // Holding the text while the editor lets go of it leaves this copy its last holder, free to wipe.
+        QString text = line->text();
+        line->setText(QString());
+        WipedBytes::wipe(text);
+    }
+    QStyledItemDelegate::destroyEditor(editor, index);
 }

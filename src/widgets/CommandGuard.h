@@ -10,9 +10,28 @@
 //     if (!run) {
 //         return;
 //     }
+// Shuts every command of a window at once (a locked book). Its guards refuse to start while it is shut,
+// whoever triggers them: a click, a key, an accessibility action or a queued call.
+class CommandGate
+{
+public:
+    bool isShut() const { return m_shut; }
+    void setShut(bool shut) { m_shut = shut; }
+
+private:
+    bool m_shut = false;
+};
+
 class CommandGuard
 {
 public:
+    CommandGuard() = default;
+    // A guard of one of the gate's commands; the gate outlives it.
+    explicit CommandGuard(const CommandGate& gate)
+        : m_gate(&gate)
+    {
+    }
+
     class Run
     {
     public:
@@ -41,10 +60,10 @@ public:
         std::shared_ptr<bool> m_running;
     };
 
-    // An empty Run when the command is running already.
+    // An empty Run when the command is running already, or its gate is shut.
     [[nodiscard]] Run start()
     {
-        if (*m_running) {
+        if (*m_running || (m_gate && m_gate->isShut())) {
             return Run(nullptr);
         }
         *m_running = true;
@@ -54,4 +73,5 @@ public:
 
 private:
     std::shared_ptr<bool> m_running = std::make_shared<bool>(false);
+    const CommandGate* m_gate = nullptr;
 };

@@ -1,6 +1,7 @@
 #include "widgets/SecretClipboard.h"
 
 #include "core/Platform.h"
+#include "core/WipedBytes.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -28,6 +29,8 @@ void SecretClipboard::copy(const QString& text)
     data->setText(text);
     Platform::markClipboardSecret(*data);
     clipboard->setMimeData(data);
+    // The clipboard let go of the last copy, so the text here is its last holder.
+    WipedBytes::wipe(m_copied);
     m_copied = text;
     if (m_delayMs > 0) {
         m_timer.start(m_delayMs);
@@ -48,5 +51,6 @@ void SecretClipboard::clearCopy()
     if (holdsCopy()) {
         QGuiApplication::clipboard()->clear();
     }
-    m_copied = QString();
+    // Overwritten once the clipboard let go of it (a text Qt still holds elsewhere is only let go).
+    WipedBytes::wipe(m_copied);
 }

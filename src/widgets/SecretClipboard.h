@@ -7,7 +7,8 @@
 // Puts copied cells on the system clipboard marked as secret, so that clipboard managers and the
 // clipboard history neither keep nor sync them, and takes them off again: after a delay, and when
 // this object goes (the book window closes, the program ends) - but only while the clipboard still
-// holds what was put there, so that a later copy of the user's is left alone.
+// holds what was put there, so that a later copy of the user's is left alone. The text kept here is
+// overwritten when it is done with.
 class SecretClipboard : public QObject
 {
     Q_OBJECT
