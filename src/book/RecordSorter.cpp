@@ -3,6 +3,7 @@
 #include "book/RecordBook.h"
 #include "book/RecordTableModel.h"
 #include "core/Gbk.h"
+#include "core/WipedBytes.h"
 
 #include <QCollator>
 #include <QLocale>
@@ -69,8 +70,11 @@ std::vector<int> RecordSorter::sortedOrder(const QList<QByteArrayView>& cells, b
     std::vector<QCollatorSortKey> keys;
     keys.reserve(size_t(cells.size()));
     for (const QByteArrayView cell : cells) {
-        // Through Gbk: a static Qt (the Windows build) has no GB18030 converter of its own.
-        keys.push_back(collator.sortKey(Gbk::decode(cell.toByteArray())));
+        // Through Gbk: a static Qt (the Windows build) has no GB18030 converter of its own. The cell is read
+        // in place and its decoded text overwritten; the collation key itself is the collator's to free.
+        QString text = Gbk::decode(QByteArray::fromRawData(cell.data(), cell.size()));
+        keys.push_back(collator.sortKey(text));
+        WipedBytes::wipe(text);
     }
     return orderBy(
         keys, [](const QCollatorSortKey& a, const QCollatorSortKey& b) { return a.compare(b) < 0; }, order);

@@ -342,12 +342,12 @@ bool RecordTableModel::setData(const QModelIndex& index, const QVariant& value, 
         if (column > CellCount) {
             return false;
         }
-    {
-        Text typed = Gbk::encode(value.toString());
-        setCellText(row, column, typed);
-        WipedBytes::wipe(typed);
-        return true;
-    }
+        {
+            Text typed = Gbk::encode(value.toString());
+            setCellText(row, column, typed);
+            WipedBytes::wipe(typed);
+            return true;
+        }
     case BytesRole:
         if (column > CellCount) {
             return false;

@@ -17,8 +17,8 @@
 //
 // A row keeps its ten cells packed into one byte buffer, so that a book of many rows costs little more
 // than its text. The buffer is overwritten whenever it is released (WipedBytes): a removed, cleared or
-// rewritten row leaves no text in freed memory. Rows appended "deferred" are counted by recordRowCount() at once but reach the views
-// (rowCount()) only at flushDeferred(), in one insertion, so that very long appends stay linear.
+// rewritten row leaves no text in freed memory. Rows appended "deferred" are counted by recordRowCount() at once but
+// reach the views (rowCount()) only at flushDeferred(), in one insertion, so that very long appends stay linear.
 // Whether appended rows reach the views at once, or wait for flushDeferred() (bulk loads).
 enum class RowArrival { Now, Deferred };
 // Whether a cell change repaints at once, or waits for one whole-column repaint after a loop.

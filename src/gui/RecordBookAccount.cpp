@@ -116,9 +116,16 @@ void RecordBookWindow::setLockedState(bool locked)
     if (locked) {
         m_dropped.scroll = table()->verticalScrollBar()->value();
         m_findBar->close();
-        // Screen readers and other programs press buttons without a pointer: the controls take nothing.
-        for (QWidget* control : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
-            if (!control->isWindow() && control != titleBar() && control->isEnabled()) {
+        // Screen readers and other programs press buttons without a pointer: the controls take nothing, nor
+        // does a box or dialog a command left open, whose answer would let that command go on.
+        QList<QWidget*> controls = findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            if (window != this && window->isVisible()) {
+                controls.append(window);
+            }
+        }
+        for (QWidget* control : std::as_const(controls)) {
+            if ((control->isWindow() ? control->isVisible() : control != titleBar()) && control->isEnabled()) {
                 control->setEnabled(false);
                 m_lockDisabled.append(control);
             }

@@ -1,5 +1,6 @@
 #include "book/RecordTableModel.h"
 #include "core/Gbk.h"
+#include "support/FreedMemory.h"
 #include "support/Gb18030.h"
 
 #include <QAbstractItemModelTester>
@@ -7,9 +8,6 @@
 #include <QTest>
 
 #include <memory>
-
-#ifdef __GLIBC__
-#endif
 
 using Kind = RecordTableModel::ColumnKind;
 using RowList = QList<int>;
@@ -40,6 +38,9 @@ private slots:
     void numberRows();
     void forEachRowGivesCellsInPlace();
     void editorCommitEncodes();
+    void releasedRowsLeaveNoText_data();
+    void releasedRowsLeaveNoText();
+    void concealedRowsReachNoView();
 
 private:
     // Five rows; column 2 of row i holds "r<i>".
@@ -434,4 +435,137 @@ void TestRecordTableModel::editorCommitEncodes()
 }
 
 QTEST_GUILESS_MAIN(TestRecordTableModel)
+// Whatever happens to the rows, the memory they give back holds none of their text: rows edited, renumbered,
+// deleted, sorted, put back, shown, and at last all removed and the model gone.
+void TestRecordTableModel::releasedRowsLeaveNoText_data()
+{
+    QTest::addColumn<QString>("operation");
+    for (const char* operation : { "edit longer", "edit a little shorter", "edit much shorter", "renumber",
+             "delete marked", "delete many scattered", "sort", "put many back", "show" }) {
+        QTest::newRow(operation) << QString::fromLatin1(operation);
+    }
+}
+
+void TestRecordTableModel::releasedRowsLeaveNoText()
+{
+    if (!FreedMemory::isAvailable()) {
+        QSKIP("the freed memory is searched through glibc's allocator, without AddressSanitizer");
+    }
+    QFETCH(QString, operation);
+    // Texts of 8 bytes and more, ASCII and Chinese; all of them stay alive here until the search ends.
+    constexpr int Rows = 100;
+    QList<QByteArray> texts;
+    QList<RecordTableModel::RowTexts> rows;
+    for (int r = 0; r < Rows; ++r) {
+        RecordTableModel::RowTexts row;
+        row[0] = QByteArray::number(r + 1);
+        for (int c = 1; c < 9; ++c) {
+            row[size_t(c)] = c % 2 ? QByteArray("cell%1-%2-secret")
+                                         .replace("%1", QByteArray::number(r))
+                                         .replace("%2", QByteArray::number(c))
+                                   : Gbk::encode(QStringLiteral("密码%1号%2").arg(r).arg(c));
+            texts.append(row[size_t(c)]);
+        }
+        rows.append(row);
+    }
+    const QByteArray longer = QByteArray("a much longer text than before, longer-secret");
+    const QByteArray shorter = QByteArray("short-secret");
+    texts.append({ longer, shorter });
+    m_model->appendRows(rows);
+    rows.clear(); // the model holds the only copies of its rows from here on
+
+    FreedMemory::start(texts);
+    if (operation == QLatin1String("edit longer")) {
+        for (int r = 1; r <= Rows; ++r) {
+            m_model->setCellText(r, 3, longer);
+        }
+    } else if (operation == QLatin1String("edit a little shorter")) {
+        for (int r = 1; r <= Rows; ++r) {
+            const Text cell = m_model->cellText(r, 2);
+            m_model->setCellText(r, 2, cell.first(cell.size() - 3));
+        }
+    } else if (operation == QLatin1String("edit much shorter")) {
+        for (int r = 1; r <= Rows; ++r) {
+            m_model->setCellText(r, 2, shorter);
+        }
+    } else if (operation == QLatin1String("renumber")) {
+        for (int r = 1; r <= Rows; ++r) {
+            m_model->setCellText(r, 1, "9999999");
+        }
+        m_model->numberRows(1);
+    } else if (operation == QLatin1String("delete marked")) {
+        m_model->setRowSelected(3, true);
+        m_model->setRowSelected(4, true);
+        m_model->removeSelectedRows();
+    } else if (operation == QLatin1String("delete many scattered")) {
+        for (int r = 1; r <= Rows; r += 2) {
+            m_model->setRowSelected(r, true);
+        }
+        m_model->removeSelectedRows();
+    } else if (operation == QLatin1String("sort")) {
+        std::vector<int> order(Rows);
+        for (int i = 0; i < Rows; ++i) {
+            order[size_t(i)] = Rows - 1 - i;
+        }
+        QVERIFY(m_model->reorderRows(order));
+    } else if (operation == QLatin1String("put many back")) {
+        QList<std::pair<int, RecordTableModel::RowTexts>> back;
+        for (int r = 1; r <= Rows; ++r) {
+            RecordTableModel::RowTexts row;
+            for (int c = 1; c <= RecordTableModel::CellCount; ++c) {
+                row[size_t(c - 1)] = m_model->cellText(r, c);
+            }
+            back.append({ 2 * r, row });
+        }
+        m_model->insertRowsAt(back);
+        // Copies the caller made: wiping them is the caller's part.
+        for (auto& [place, row] : back) {
+            for (Text& cell : row) {
+                WipedBytes::wipe(cell);
+            }
+        }
+    } else if (operation == QLatin1String("show")) {
+        for (int r = 0; r < Rows; ++r) {
+            for (int c = 0; c < RecordTableModel::CellCount; ++c) {
+                QVERIFY(!m_model->index(r, c).data().toString().isNull());
+            }
+        }
+    }
+    m_model->removeAllRows();
+    m_tester.reset();
+    m_model.reset();
+    const int found = FreedMemory::stop();
+    QVERIFY2(found == 0,
+        qPrintable(QStringLiteral("%1 freed blocks held row text, first %2")
+                       .arg(found)
+                       .arg(QString::fromLatin1(FreedMemory::firstFound().toHex()))));
+}
+
+// A concealed model shows no row and no cell to any view; its rows stay, rows appended meanwhile wait, and
+// all of them come back at once.
+void TestRecordTableModel::concealedRowsReachNoView()
+{
+    fillFive();
+    QSignalSpy resets(m_model.get(), &QAbstractItemModel::modelReset);
+    m_model->setConcealed(true);
+    QCOMPARE(resets.size(), 1);
+    QCOMPARE(m_model->rowCount(), 0);
+    QVERIFY(!m_model->index(0, 1).isValid());
+    QVERIFY(!m_model->data(m_model->createIndex(0, 1)).isValid());
+    QCOMPARE(m_model->recordRowCount(), 5);
+    QCOMPARE(m_model->cellText(2, 2), Text("r2"));
+
+    QSignalSpy inserted(m_model.get(), &QAbstractItemModel::rowsInserted);
+    m_model->appendRow();
+    m_model->flushDeferred();
+    m_model->setCellText(6, 2, "r6");
+    QCOMPARE(inserted.size(), 0);
+    QCOMPARE(m_model->rowCount(), 0);
+
+    m_model->setConcealed(false);
+    QCOMPARE(resets.size(), 2);
+    QCOMPARE(m_model->rowCount(), 6);
+    QCOMPARE(m_model->index(5, 1).data().toString(), QStringLiteral("r6"));
+}
+
 #include "TestRecordTableModel.moc"

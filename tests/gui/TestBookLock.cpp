@@ -13,9 +13,11 @@
 #include "widgets/SecretClipboard.h"
 #include "widgets/TitleBar.h"
 
+#include "support/FreedMemory.h"
 #include "support/TestEnvironment.h"
 #include "support/WindowTestHelpers.h"
 
+#include <QAbstractButton>
 #include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
@@ -30,6 +32,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <functional>
 
 namespace
@@ -134,6 +137,30 @@ namespace
             box->clear();
             QTest::keyClicks(box, text);
         }
+    }
+
+    // Every text screen readers can reach from this interface down: names, values, descriptions.
+    void collectTexts(QAccessibleInterface* node, QStringList& texts, int depth = 0)
+    {
+        if (!node || depth > 12) {
+            return;
+        }
+        for (const QAccessible::Text kind : { QAccessible::Name, QAccessible::Value, QAccessible::Description }) {
+            texts.append(node->text(kind));
+        }
+        for (int i = 0; i < node->childCount(); ++i) {
+            collectTexts(node->child(i), texts, depth + 1);
+        }
+    }
+
+    bool reachesAnyOf(RecordBookWindow* book, const QStringList& cells)
+    {
+        QStringList texts;
+        collectTexts(QAccessible::queryAccessibleInterface(book), texts);
+        return std::any_of(texts.cbegin(), texts.cend(), [&cells](const QString& text) {
+            return std::any_of(
+                cells.cbegin(), cells.cend(), [&text](const QString& cell) { return text.contains(cell); });
+        });
     }
 
     bool bookIsGone()
@@ -538,6 +565,205 @@ private slots:
         if (timeout > 0 && timeout < 1000) {
             QTRY_VERIFY_WITH_TIMEOUT(book->isLocked(), 10000);
         }
+    }
+
+    // A locked book does nothing, whoever asks: its controls pressed through the accessibility interface, its
+    // commands called from a queued event, its keys. No file is written or read, no box or dialog opens, no row
+    // changes; after the unlock the same press exports.
+    void lockedBookRefusesEveryCommand_data()
+    {
+        QTest::addColumn<bool>("unsaved");
+        QTest::newRow("rows kept under the lock") << true;
+        QTest::newRow("rows dropped by the lock") << false;
+    }
+    void lockedBookRefusesEveryCommand()
+    {
+        QFETCH(bool, unsaved);
+        TestEnvironment env;
+        RecordBookWindow* book = registerAndOpenBook();
+        QVERIFY(book);
+        setHiding(book, false);
+        addFilledRows(book, { QStringLiteral("甲"), QStringLiteral("乙") });
+        save(book, env);
+        if (unsaved) {
+            addFilledRows(book, { QStringLiteral("丙") });
+        }
+        const QString imported = env.path(QStringLiteral("in.txt"));
+        QFile in(imported);
+        QVERIFY(in.open(QIODevice::WriteOnly));
+        in.write("a--b--c--d--e--f--g--h--");
+        in.close();
+        const QString exported = env.path(QStringLiteral("out.txt"));
+        const int rows = book->table()->rowCount();
+        const QList<Text> accounts = column(book, 3);
+
+        book->lockBook();
+        QVERIFY(book->isLocked());
+        env.fakes.notices.clear();
+        env.fakes.exportChoices = QStringList(20, exported);
+        env.fakes.importChoices = QStringList(20, imported);
+        int dialogs = 0;
+        QTimer closer; // a dialog a command would open (修改密码, 生成密码) is counted and closed
+        closer.setInterval(10);
+        QObject::connect(&closer, &QTimer::timeout, [&dialogs, book] {
+            for (QDialog* dialog : book->findChildren<QDialog*>()) {
+                if (dialog->isVisible() && dialog != book->unlockBox()) {
+                    ++dialogs;
+                    dialog->reject();
+                }
+            }
+        });
+        closer.start();
+
+        // Every control of the window but the title bar's, through the accessibility interface.
+        int pressed = 0;
+        for (QAbstractButton* control : book->findChildren<QAbstractButton*>()) {
+            if (control->window() != book || book->titleBar()->isAncestorOf(control)) {
+                continue;
+            }
+            QAccessibleInterface* node = QAccessible::queryAccessibleInterface(control);
+            QVERIFY(node && node->actionInterface());
+            for (const QString& action : node->actionInterface()->actionNames()) {
+                node->actionInterface()->doAction(action);
+            }
+            ++pressed;
+        }
+        QVERIFY(pressed >= 9);
+        // The commands themselves, from a queued event.
+        bool ran = false;
+        QTimer::singleShot(0, book, [&ran, book] {
+            book->exportAccounts();
+            book->importAccounts();
+            book->loadRecordBook();
+            book->saveRecordBook();
+            book->clearRecordBook();
+            book->table()->setRowSelected(1, true);
+            book->deleteSelectedRecords();
+            book->table()->setRowSelected(1, false);
+            book->addRecordRow();
+            book->sortByColumn(3);
+            book->copyCellText(1, 3);
+            book->openRecordAddress(1, RecordBook::ButtonColumn);
+            book->checkPasswords();
+            book->generatePassword(1);
+            book->changePassword();
+            book->showRowMenu(1, RecordBook::PasswordColumn);
+            book->toggleRowSelection(2, 2);
+            book->findBar()->open();
+            ran = true;
+        });
+        QTRY_VERIFY(ran);
+        for (const QKeySequence& keys :
+            { QKeySequence::Undo, QKeySequence::Find, QKeySequence(Qt::CTRL | Qt::Key_3) }) {
+            QTest::keySequence(book, keys);
+        }
+        QTest::qWait(50);
+
+        QVERIFY2(env.fakes.notices.isEmpty(), qPrintable(env.fakes.bodies().join(QLatin1Char('|'))));
+        QVERIFY(env.fakes.dialogDirectories.isEmpty()); // no file dialog was asked for
+        QCOMPARE(dialogs, 0);
+        QVERIFY(!QFile::exists(exported));
+        QCOMPARE(book->table()->rowCount(), unsaved ? rows : 0);
+        QCOMPARE(book->table()->recordModel()->selectedRowCount(), 0);
+        QVERIFY(!book->findBar()->isVisible());
+        QVERIFY(QGuiApplication::clipboard()->text().isEmpty());
+        QVERIFY(book->isLocked() && book->unlockBox()->isVisible());
+
+        typeAndUnlock(book->unlockBox(), kPassword, true);
+        QVERIFY(!book->isLocked());
+        QCOMPARE(column(book, 3), unsaved ? accounts : accounts.first(2));
+        env.fakes.exportChoices = { exported };
+        env.fakes.answers = { 1 };
+        QAccessibleInterface* exportButton = QAccessible::queryAccessibleInterface(button(book, "按钮EX1导出账号密码"));
+        exportButton->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        QTRY_VERIFY(QFile::exists(exported));
+    }
+
+    // The locked table shows screen readers no row and no cell, also when the rows stay in memory; after the
+    // unlock the cells are there again.
+    void lockedTableShowsScreenReadersNoCell()
+    {
+        TestEnvironment env;
+        RecordBookWindow* book = registerAndOpenBook();
+        QVERIFY(book);
+        setHiding(book, false);
+        addFilledRows(book, { QStringLiteral("甲"), QStringLiteral("乙") }); // unsaved: kept under the lock
+        const QStringList cells { QStringLiteral("甲3"), QStringLiteral("乙4"), QStringLiteral("甲9") };
+        QAccessibleInterface* table = QAccessible::queryAccessibleInterface(book->table());
+        QVERIFY(table && table->tableInterface());
+        QCOMPARE(table->tableInterface()->rowCount(), 2);
+        QVERIFY(reachesAnyOf(book, cells));
+
+        book->lockBook();
+        QVERIFY(book->isLocked());
+        table = QAccessible::queryAccessibleInterface(book->table());
+        QCOMPARE(table->tableInterface()->rowCount(), 0);
+        QVERIFY(!table->tableInterface()->cellAt(0, 2));
+        QVERIFY(table->state().invisible);
+        QVERIFY(!reachesAnyOf(book, cells));
+        for (const QString& cell : cells) {
+            QVERIFY(!reachesAnyOf(book, { cell }));
+        }
+        QCOMPARE(book->table()->rowCount(), 2); // still in memory
+
+        typeAndUnlock(book->unlockBox(), kPassword, true);
+        QVERIFY(!book->isLocked());
+        table = QAccessible::queryAccessibleInterface(book->table());
+        QCOMPARE(table->tableInterface()->rowCount(), 2);
+        QAccessibleInterface* cell = table->tableInterface()->cellAt(0, 2);
+        QVERIFY(cell);
+        QCOMPARE(cell->text(QAccessible::Name), QStringLiteral("甲3"));
+        QVERIFY(book->hasUnsavedChanges());
+    }
+
+    // A lock that drops the rows leaves none of their text in the memory it frees: not the rows, not the
+    // passwords hiding mode keeps, not the copy on the clipboard.
+    void lockLeavesNoRowTextInFreedMemory_data()
+    {
+        QTest::addColumn<bool>("hiding");
+        QTest::newRow("passwords shown") << false;
+        QTest::newRow("passwords hidden") << true;
+    }
+    void lockLeavesNoRowTextInFreedMemory()
+    {
+        if (!FreedMemory::isAvailable()) {
+            QSKIP("the freed memory is searched through glibc's allocator, without AddressSanitizer");
+        }
+        QFETCH(bool, hiding);
+        TestEnvironment env;
+        RecordBookWindow* book = registerAndOpenBook();
+        QVERIFY(book);
+        setHiding(book, false);
+        addFilledRows(
+            book, { QStringLiteral("甲方账户"), QStringLiteral("second-secret"), QStringLiteral("丙方记录") });
+        save(book, env);
+        setHiding(book, hiding);
+        book->copyCellText(2, RecordBook::PasswordColumn);
+        QString copied = QGuiApplication::clipboard()->text();
+        QCOMPARE(copied, QStringLiteral("second-secret4"));
+        // Copies of their own: a text shared with the book would keep the book from overwriting it.
+        QList<QByteArray> texts;
+        const auto copyOf = [](const char* data, qsizetype size) { return QByteArray(data, size); };
+        for (int r = 1; r <= 3; ++r) {
+            for (int c = 2; c <= 9; ++c) {
+                const Text cell = c == RecordBook::PasswordColumn && hiding ? book->hiddenPasswords().at(r - 1)
+                                                                            : book->table()->getCellText(r, c);
+                texts.append(copyOf(cell.constData(), cell.size()));
+            }
+        }
+        texts.append(copyOf(reinterpret_cast<const char*>(copied.utf16()), copied.size() * 2));
+        copied = QString();
+
+        FreedMemory::start(texts);
+        book->lockBook();
+        QCoreApplication::processEvents();
+        const int found = FreedMemory::stop();
+        QVERIFY(book->isLocked());
+        QCOMPARE(book->table()->rowCount(), 0);
+        QVERIFY2(found == 0,
+            qPrintable(QStringLiteral("%1 freed blocks held row text, first %2")
+                           .arg(found)
+                           .arg(QString::fromLatin1(FreedMemory::firstFound().toHex()))));
     }
 };
 
