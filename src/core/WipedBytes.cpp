@@ -13,12 +13,13 @@ WipedBytes::WipedBytes(qsizetype size, Qt::Initialization)
     if (size <= 0) {
         return;
     }
-    m_data = static_cast<char*>(std::malloc(static_cast<size_t>(size)));
+    m_data = static_cast<char*>(std::malloc(static_cast<size_t>(size) + 1));
     if (!m_data) {
         throw std::bad_alloc();
     }
+    m_data[size] = '\0';
     m_size = size;
-    m_capacity = size;
+    m_capacity = size + 1;
 }
 
 WipedBytes::WipedBytes(QByteArrayView bytes)
@@ -63,7 +64,7 @@ WipedBytes& WipedBytes::operator=(WipedBytes&& other) noexcept
 void WipedBytes::truncate(qsizetype size)
 {
     if (size >= 0 && size < m_size) {
-        sodium_memzero(m_data + size, static_cast<size_t>(m_size - size));
+        sodium_memzero(m_data + size, static_cast<size_t>(m_size - size)); // the new zero byte among them
         m_size = size;
     }
 }

@@ -8,7 +8,7 @@
 // A user's text (a row of the table, a kept copy of one) on the ordinary heap, overwritten whenever it is
 // released: when the buffer goes, is cleared, is given other bytes or gets shorter. Freed memory then holds
 // none of it. Unlike SecureBytes it costs no locked page of its own, so a hundred thousand rows cost about
-// what their text costs; it is not kept out of swap.
+// what their text costs; it is not kept out of swap. Like QByteArray, its bytes are followed by a zero byte.
 class WipedBytes
 {
 public:
@@ -23,13 +23,13 @@ public:
     WipedBytes(WipedBytes&& other) noexcept;
     WipedBytes& operator=(WipedBytes&& other) noexcept;
 
-    char* data() { return m_data; }
-    const char* constData() const { return m_data; }
+    char* data() { return m_data; } // null when empty
+    const char* constData() const { return m_data ? m_data : ""; }
     qsizetype size() const { return m_size; }
     bool isEmpty() const { return m_size == 0; }
-    QByteArrayView view() const { return QByteArrayView(m_data, m_size); }
+    QByteArrayView view() const { return QByteArrayView(constData(), m_size); }
     // A copy that Qt's containers own: the caller wipes it (wipe()) when done.
-    QByteArray toByteArray() const { return QByteArray(m_data, m_size); }
+    QByteArray toByteArray() const { return QByteArray(constData(), m_size); }
 
     // Keeps the first `size` bytes and overwrites the rest, in the same allocation.
     void truncate(qsizetype size);
@@ -44,5 +44,5 @@ public:
 private:
     char* m_data = nullptr;
     qsizetype m_size = 0;
-    qsizetype m_capacity = 0;
+    qsizetype m_capacity = 0; // the bytes allocated: the size, its zero byte, and what truncate() left
 };

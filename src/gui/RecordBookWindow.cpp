@@ -156,6 +156,9 @@ bool RecordBookWindow::mayClose()
     if (answer != 1) {
         return false;
     }
+    // Closing is the one thing a locked book still does, its save included.
+    const bool locked = m_gate.isShut();
+    m_gate.setShut(false);
     // The masks must not be saved as passwords: show them for the save, hide them again if it fails.
     const bool hiding = isHiding();
     if (hiding) {
@@ -168,6 +171,7 @@ bool RecordBookWindow::mayClose()
         m_ui->选择框EX1显示密码->setChecked(true);
         setPasswordHiding();
     }
+    m_gate.setShut(locked);
     return saved;
 }
 

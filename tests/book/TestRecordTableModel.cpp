@@ -452,6 +452,7 @@ void TestRecordTableModel::releasedRowsLeaveNoText()
         QSKIP("the freed memory is searched through glibc's allocator, without AddressSanitizer");
     }
     QFETCH(QString, operation);
+    FreedMemory::clean();
     // Texts of 8 bytes and more, ASCII and Chinese; all of them stay alive here until the search ends.
     constexpr int Rows = 100;
     QList<QByteArray> texts;
@@ -481,8 +482,8 @@ void TestRecordTableModel::releasedRowsLeaveNoText()
         }
     } else if (operation == QLatin1String("edit a little shorter")) {
         for (int r = 1; r <= Rows; ++r) {
-            const Text cell = m_model->cellText(r, 2);
-            m_model->setCellText(r, 2, cell.first(cell.size() - 3));
+            const QByteArrayView cell = m_model->cellView(r, 2);
+            m_model->setCellText(r, 2, cell.first(cell.size() - 3).toByteArray());
         }
     } else if (operation == QLatin1String("edit much shorter")) {
         for (int r = 1; r <= Rows; ++r) {
@@ -547,11 +548,13 @@ void TestRecordTableModel::concealedRowsReachNoView()
 {
     fillFive();
     QSignalSpy resets(m_model.get(), &QAbstractItemModel::modelReset);
+    const QModelIndex before = m_model->index(1, 1); // an index a view took before, asked again after
+    QCOMPARE(before.data().toString(), QStringLiteral("r2"));
     m_model->setConcealed(true);
     QCOMPARE(resets.size(), 1);
     QCOMPARE(m_model->rowCount(), 0);
     QVERIFY(!m_model->index(0, 1).isValid());
-    QVERIFY(!m_model->data(m_model->createIndex(0, 1)).isValid());
+    QVERIFY(!m_model->data(before).isValid());
     QCOMPARE(m_model->recordRowCount(), 5);
     QCOMPARE(m_model->cellText(2, 2), Text("r2"));
 

@@ -4,6 +4,7 @@
 #include "book/RecordTableModel.h"
 #include "core/Gbk.h"
 #include "gui/ChangePasswordDialog.h"
+#include "gui/FindBar.h"
 #include "gui/RecordBookWindow.h"
 #include "gui/RecordTableView.h"
 #include "gui/UnlockBox.h"
@@ -623,7 +624,10 @@ private slots:
             }
             QAccessibleInterface* node = QAccessible::queryAccessibleInterface(control);
             QVERIFY(node && node->actionInterface());
-            for (const QString& action : node->actionInterface()->actionNames()) {
+            // Its press and toggle even where it offers none: the action itself must refuse.
+            QStringList actions = node->actionInterface()->actionNames();
+            actions << QAccessibleActionInterface::pressAction() << QAccessibleActionInterface::toggleAction();
+            for (const QString& action : std::as_const(actions)) {
                 node->actionInterface()->doAction(action);
             }
             ++pressed;
@@ -653,8 +657,8 @@ private slots:
             ran = true;
         });
         QTRY_VERIFY(ran);
-        for (const QKeySequence& keys :
-            { QKeySequence::Undo, QKeySequence::Find, QKeySequence(Qt::CTRL | Qt::Key_3) }) {
+        for (const QKeySequence& keys : { QKeySequence(QKeySequence::Undo), QKeySequence(QKeySequence::Find),
+                 QKeySequence(Qt::CTRL | Qt::Key_3) }) {
             QTest::keySequence(book, keys);
         }
         QTest::qWait(50);
@@ -689,30 +693,31 @@ private slots:
         setHiding(book, false);
         addFilledRows(book, { QStringLiteral("甲"), QStringLiteral("乙") }); // unsaved: kept under the lock
         const QStringList cells { QStringLiteral("甲3"), QStringLiteral("乙4"), QStringLiteral("甲9") };
-        QAccessibleInterface* table = QAccessible::queryAccessibleInterface(book->table());
-        QVERIFY(table && table->tableInterface());
-        QCOMPARE(table->tableInterface()->rowCount(), 2);
-        QVERIFY(reachesAnyOf(book, cells));
 
+        // Nothing asked of the table before: without a screen reader running, Qt's offscreen platform tells
+        // the accessibility layer of no reset, so cells it made before would stay as they were made.
         book->lockBook();
         QVERIFY(book->isLocked());
-        table = QAccessible::queryAccessibleInterface(book->table());
+        QAccessibleInterface* table = QAccessible::queryAccessibleInterface(book->table());
+        QVERIFY(table && table->tableInterface());
         QCOMPARE(table->tableInterface()->rowCount(), 0);
         QVERIFY(!table->tableInterface()->cellAt(0, 2));
         QVERIFY(table->state().invisible);
-        QVERIFY(!reachesAnyOf(book, cells));
         for (const QString& cell : cells) {
-            QVERIFY(!reachesAnyOf(book, { cell }));
+            QVERIFY2(!reachesAnyOf(book, { cell }), qPrintable(cell));
         }
         QCOMPARE(book->table()->rowCount(), 2); // still in memory
 
+        // The same walk reaches the cells once the book is unlocked.
         typeAndUnlock(book->unlockBox(), kPassword, true);
         QVERIFY(!book->isLocked());
-        table = QAccessible::queryAccessibleInterface(book->table());
         QCOMPARE(table->tableInterface()->rowCount(), 2);
         QAccessibleInterface* cell = table->tableInterface()->cellAt(0, 2);
         QVERIFY(cell);
         QCOMPARE(cell->text(QAccessible::Name), QStringLiteral("甲3"));
+        for (const QString& text : cells) {
+            QVERIFY2(reachesAnyOf(book, { text }), qPrintable(text));
+        }
         QVERIFY(book->hasUnsavedChanges());
     }
 

@@ -6,6 +6,9 @@
 // is what an attacker reading the process's freed memory would find. Include it in one file of a test program
 // only: it defines free() and realloc() for the whole program.
 //
+// Memory is not cleared when it is handed out again, so a block could carry a copy the test itself freed
+// earlier: clean() before the test makes its texts clears every block freed from then on.
+//
 // It needs glibc (its __libc_ entry points) and the plain allocator: on Windows, and under AddressSanitizer,
 // which owns free() itself, isAvailable() is false and the test skips.
 #include <QByteArray>
@@ -44,26 +47,31 @@ namespace FreedMemory
         std::size_t lengths[MaxTexts];
         int count = 0;
         std::atomic<bool> on { false };
+        std::atomic<bool> clean { false };
         std::atomic<int> found { 0 };
         std::atomic<int> firstFound { -1 };
     };
     inline Watch watch;
 
-    inline void search(const void* block)
+    // Searches a block about to be freed, then clears it while cleaning.
+    inline void release(void* block)
     {
 #if TAVRINEL_FREED_MEMORY
-        if (!block || !watch.on.load(std::memory_order_acquire)) {
+        if (!block || !watch.clean.load(std::memory_order_acquire)) {
             return;
         }
-        const std::size_t size = malloc_usable_size(const_cast<void*>(block));
-        for (int i = 0; i < watch.count; ++i) {
-            if (memmem(block, size, watch.texts[i], watch.lengths[i])) {
-                int none = -1;
-                watch.firstFound.compare_exchange_strong(none, i);
-                watch.found.fetch_add(1);
-                return;
+        const std::size_t size = malloc_usable_size(block);
+        if (watch.on.load(std::memory_order_acquire)) {
+            for (int i = 0; i < watch.count; ++i) {
+                if (memmem(block, size, watch.texts[i], watch.lengths[i])) {
+                    int none = -1;
+                    watch.firstFound.compare_exchange_strong(none, i);
+                    watch.found.fetch_add(1);
+                    break;
+                }
             }
         }
+        std::memset(block, 0, size);
 #else
         (void)block;
 #endif
@@ -74,9 +82,16 @@ namespace FreedMemory
         return TAVRINEL_FREED_MEMORY != 0;
     }
 
-    // Starts watching for these texts (each of 4 to MaxLength bytes).
+    // Clears every block freed from now on, until stop().
+    inline void clean()
+    {
+        watch.clean.store(true, std::memory_order_release);
+    }
+
+    // Starts watching for these texts (each of 4 to MaxLength bytes); cleans as well.
     inline void start(const QList<QByteArray>& texts)
     {
+        clean();
         watch.on = false;
         watch.count = 0;
         for (const QByteArray& text : texts) {
@@ -95,6 +110,7 @@ namespace FreedMemory
     inline int stop()
     {
         watch.on.store(false, std::memory_order_release);
+        watch.clean.store(false, std::memory_order_release);
         return watch.found.load();
     }
 
@@ -114,16 +130,16 @@ void* __libc_realloc(void* block, std::size_t size);
 
 void free(void* block) noexcept
 {
-    FreedMemory::search(block);
+    FreedMemory::release(block);
     __libc_free(block);
 }
 
 void* realloc(void* block, std::size_t size) noexcept
 {
-    if (!block || !FreedMemory::watch.on.load(std::memory_order_acquire)) {
+    if (!block || !FreedMemory::watch.clean.load(std::memory_order_acquire)) {
         return __libc_realloc(block, size);
     }
-    // While watching, a block always moves, so that the one given up is searched like a freed one.
+    // While cleaning, a block always moves, so that the one given up is searched and cleared like a freed one.
     void* moved = size > 0 ? __libc_malloc(size) : nullptr;
     if (size > 0 && !moved) {
         return nullptr;
