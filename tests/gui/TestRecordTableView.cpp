@@ -1,5 +1,7 @@
 #include "core/Gbk.h"
+#include "gui/RecordTableDelegate.h"
 #include "gui/RecordTableView.h"
+#include "support/FreedMemory.h"
 #include "support/Gb18030.h"
 
 #include <QAccessible>
@@ -40,6 +42,7 @@ private slots:
     void doubleClickOrder();
     void editorCommits_data();
     void editorCommits();
+    void editorTextIsOverwrittenWhenItCloses();
     void untouchedEditorKeepsBytes_data();
     void untouchedEditorKeepsBytes();
     void scrollToRow_data();
@@ -489,6 +492,38 @@ void TestRecordTableView::cellsAreAccessible()
     QCOMPARE(cells->cellAt(2, 3)->text(QAccessible::Name), QStringLiteral("***********"));
     QCOMPARE(cells->cellAt(0, 9)->text(QAccessible::Name), QStringLiteral("打开网址"));
     QCOMPARE(cells->columnDescription(3), QStringLiteral("密码"));
+}
+
+// The cell editor's text is a cell's text: when the editor goes, the memory it gives back holds no more of it
+// than Qt's own display copy.
+void TestRecordTableView::editorTextIsOverwrittenWhenItCloses()
+{
+    if (!FreedMemory::isAvailable()) {
+        QSKIP("the freed memory is searched through glibc's allocator, without AddressSanitizer");
+    }
+    FreedMemory::clean();
+    RecordTableView view;
+    view.addColumn(100, QStringLiteral("账号"), Kind::Editable);
+    view.appendRow();
+    auto* delegate = qobject_cast<RecordTableDelegate*>(view.itemDelegate());
+    QVERIFY(delegate);
+    const QModelIndex cell = view.recordModel()->index(0, 0);
+    QWidget* editor = delegate->createEditor(view.viewport(), QStyleOptionViewItem(), cell);
+    auto* line = qobject_cast<QLineEdit*>(editor);
+    QVERIFY(line);
+    QTest::keyClicks(line, QStringLiteral("typed-secret-42"));
+    QString typed = line->text();
+    QCOMPARE(typed, QStringLiteral("typed-secret-42"));
+    const QByteArray needle(reinterpret_cast<const char*>(typed.utf16()), typed.size() * 2);
+    typed = QString(); // the editor holds its text alone again
+
+    FreedMemory::start({ needle });
+    delegate->destroyEditor(editor, cell);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    const int found = FreedMemory::stop();
+    // The editor's text is overwritten. One copy is beyond reach: the one QLineEdit lays out for display
+    // (it always makes its own, to blank unprintable characters), which Qt frees as it is.
+    QVERIFY2(found <= 1, qPrintable(QString::number(found)));
 }
 
 QTEST_MAIN(TestRecordTableView)
