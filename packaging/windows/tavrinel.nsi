@@ -1,3 +1,4 @@
+; SPDX-License-Identifier: GPL-3.0-or-later
 ; The Windows installer: per user, no administrator rights, a Start-menu entry, an uninstaller that leaves the
 ; user's data (%APPDATA%\Tavrinel) alone. scripts/windows-release runs makensis with VERSION, EXE, ICON and OUTFILE.
 Unicode true
