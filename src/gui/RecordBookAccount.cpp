@@ -78,6 +78,7 @@ void RecordBookWindow::lockBook()
         popup->close();
     }
     m_clipboard->clearCopy();
+    m_dropped.scroll = table()->verticalScrollBar()->value(); // before any row goes
     // The password check and the generator show rows and passwords: they end as their 关闭 and 取消 do.
     for (PasswordCheckDialog* dialog : findChildren<PasswordCheckDialog*>()) {
         dialog->reject();
@@ -116,7 +117,6 @@ void RecordBookWindow::setLockedState(bool locked)
 {
     m_gate.setShut(locked);
     if (locked) {
-        m_dropped.scroll = table()->verticalScrollBar()->value();
         m_findBar->close();
         // Screen readers and other programs press buttons without a pointer: the controls take nothing, nor
         // does a box or dialog a command left open, whose answer would let that command go on.

@@ -32,6 +32,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QTest>
 #include <QTimer>
 
@@ -721,6 +722,38 @@ private slots:
             QVERIFY2(reachesAnyOf(book, { text }), qPrintable(text));
         }
         QVERIFY(book->hasUnsavedChanges());
+    }
+
+    // The unlocked book shows the rows where it showed them, whether the lock kept or dropped them.
+    void unlockKeepsTheScrollPosition_data()
+    {
+        QTest::addColumn<bool>("unsaved");
+        QTest::newRow("rows kept") << true;
+        QTest::newRow("rows dropped") << false;
+    }
+    void unlockKeepsTheScrollPosition()
+    {
+        QFETCH(bool, unsaved);
+        TestEnvironment env;
+        RecordBookWindow* book = registerAndOpenBook();
+        QVERIFY(book);
+        setHiding(book, false);
+        for (int i = 0; i < 60; ++i) {
+            QTest::mouseClick(button(book, "按钮EX1新建"), Qt::LeftButton);
+        }
+        save(book, env);
+        if (unsaved) {
+            book->table()->setCellText(1, 3, "changed");
+        }
+        book->table()->scrollToRow(40);
+        const int scroll = book->table()->verticalScrollBar()->value();
+        QVERIFY(scroll > 0);
+        book->lockBook();
+        QCOMPARE(book->table()->rowCount(), unsaved ? 60 : 0);
+        typeAndUnlock(book->unlockBox(), kPassword, true);
+        QVERIFY(!book->isLocked());
+        QCOMPARE(book->table()->rowCount(), 60);
+        QCOMPARE(book->table()->verticalScrollBar()->value(), scroll);
     }
 
     // A lock that drops the rows leaves none of their text in the memory it frees: not the rows, not the
