@@ -7,7 +7,7 @@
 // only: it defines free() and realloc() for the whole program.
 //
 // Memory is not cleared when it is handed out again, so a block could carry a copy the test itself freed
-// earlier: clean() before the test makes its texts clears every block freed from then on.
+// earlier: clean() before the test makes its texts clears every block freed from then on, for good.
 //
 // It needs glibc (its __libc_ entry points) and the plain allocator: on Windows, and under AddressSanitizer,
 // which owns free() itself, isAvailable() is false and the test skips.
@@ -82,7 +82,8 @@ namespace FreedMemory
         return TAVRINEL_FREED_MEMORY != 0;
     }
 
-    // Clears every block freed from now on, until stop().
+    // Clears every block freed from now on, to the end of the program: the watched texts a test frees after its
+    // search then leave no stale copy for the next one either.
     inline void clean()
     {
         watch.clean.store(true, std::memory_order_release);
@@ -110,7 +111,6 @@ namespace FreedMemory
     inline int stop()
     {
         watch.on.store(false, std::memory_order_release);
-        watch.clean.store(false, std::memory_order_release);
         return watch.found.load();
     }
 
