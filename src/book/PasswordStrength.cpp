@@ -239,7 +239,8 @@ namespace
     {
         const std::vector<Cover::Part> parts = cover.parts();
         for (const Cover::Part& part : parts) {
-            if (part.match < 0) {
+            // One character as a "word" (a, e, o) tells the user nothing.
+            if (part.match < 0 || part.first == part.last) {
                 continue;
             }
             const PasswordMatch& m = matches[static_cast<std::size_t>(part.match)];
