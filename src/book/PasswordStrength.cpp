@@ -284,7 +284,8 @@ PasswordStrength::Estimate PasswordStrength::estimate(
     const Cover cover(static_cast<int>(judged.size()), matches);
 
     Estimate estimate;
-    estimate.guesses = cover.guesses() * std::pow(10.0, password.size() - judged.size());
+    // The rest as random characters, short of infinity.
+    estimate.guesses = cover.guesses() * std::pow(10.0, std::min<qsizetype>(password.size() - judged.size(), 200));
     const std::vector<Cover::Part> parts = cover.parts();
     const bool digitsOnly
         = !judged.isEmpty() && std::all_of(judged.begin(), judged.end(), [](QChar c) { return c.isDigit(); });

@@ -56,7 +56,8 @@ private slots:
 
         // The habits of Chinese users.
         QTest::newRow("love and a lifetime") << "woaini1314" << false << "含有常见的数字谐音" << 1 << true;
-        QTest::newRow("a common name and a birthday") << "zhangwei19900101" << false << "含有常见的姓名拼音" << 6 << true;
+        QTest::newRow("a common name and a birthday")
+            << "zhangwei19900101" << false << "含有常见的姓名拼音" << 6 << true;
         QTest::newRow("a number word") << "5201314" << false << "是常见的数字谐音" << 0 << true;
         QTest::newRow("kiss me, I love you") << "7758521" << false << "是常见的数字谐音" << 0 << true;
         QTest::newRow("keyboard columns") << "1qaz2wsx" << false << "含有键盘上连着的键" << 1 << true;
@@ -68,8 +69,8 @@ private slots:
         QTest::newRow("a birthday YYYYMMDD") << "19900307" << false << "是一个日期" << 4 << true;
         QTest::newRow("a birthday YYMMDD") << "931225" << false << "是一个日期" << 4 << true;
         QTest::newRow("a date with dashes") << "1990-03-07" << false << "是一个日期" << 4 << true;
-        QTest::newRow("the birthday on the row's ID card") << "19900307" << true << "含有本行身份证上的生日" << 0
-                                                           << true;
+        QTest::newRow("the birthday on the row's ID card")
+            << "19900307" << true << "含有本行身份证上的生日" << 0 << true;
         QTest::newRow("the end of the row's ID card") << "a070017" << true << "含有本行的身份证号" << 4 << true;
         QTest::newRow("qq and digits") << "qq123456" << false << "是最常用的密码之一" << 1 << true;
         QTest::newRow("a pinyin word") << "shanghai123" << false << "含有常见的拼音词" << 4 << true;
@@ -103,8 +104,8 @@ private slots:
         QFETCH(int, magnitude);
         QFETCH(bool, weak);
         const OwnRow row;
-        const QList<PasswordStrength::KnownWord> known = own ? PasswordCheck::knownWords(row.model, 1)
-                                                             : QList<PasswordStrength::KnownWord>();
+        const QList<PasswordStrength::KnownWord> known
+            = own ? PasswordCheck::knownWords(row.model, 1) : QList<PasswordStrength::KnownWord>();
         const PasswordStrength::Estimate estimate = PasswordStrength::estimate(password, known, kYear);
         const QString seen = QStringLiteral("10^%1 guesses: %2")
                                  .arg(std::log10(estimate.guesses), 0, 'f', 2)
@@ -147,7 +148,8 @@ private slots:
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QStringList>("words");
-        QTest::newRow("surname and given name") << "张伟" << QStringList { "zhangwei", "weizhang", "zw", "zhang", "wei" };
+        QTest::newRow("surname and given name")
+            << "张伟" << QStringList { "zhangwei", "weizhang", "zw", "zhang", "wei" };
         QTest::newRow("two-character given name")
             << "王晓宇" << QStringList { "wangxiaoyu", "xiaoyuwang", "wxy", "wang", "xiaoyu" };
         QTest::newRow("surname reading") << "曾静" << QStringList { "zengjing", "jingzeng", "zj", "zeng", "jing" };

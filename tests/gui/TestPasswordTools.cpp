@@ -311,8 +311,7 @@ private slots:
         PasswordCheckDialog* dialog = runCheck(book);
         const QStringList shown = lines(dialog);
         QCOMPARE(shown,
-            QStringList(
-                { "第 1 行|邮箱|alice|与第 2 行相同", "第 2 行|游戏|bob|与第 1 行相同",
+            QStringList({ "第 1 行|邮箱|alice|与第 2 行相同", "第 2 行|游戏|bob|与第 1 行相同",
                 "第 3 行|论坛|carol|弱密码：是最常用的密码之一，含有连续的字母，含有连续的数字，几秒内可被猜中" }));
         for (const QString& secret : { QStringLiteral("Kq7#vR2m!Lz9"), QStringLiteral("abc123") }) {
             QVERIFY(!shown.join(QString()).contains(secret));
