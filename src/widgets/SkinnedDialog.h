@@ -34,7 +34,10 @@ protected:
     EditBox* addBox(const QString& caption, int inputFlags, const QString& objectName);
     // The default button is the one Enter in a box presses.
     QPushButton* addButton(const QString& caption, const QString& objectName, bool isDefault = false);
-    // Sizes the dialog to its content and centres it; call after the last add.
+    // A body of controls laid out elsewhere (a form), under the title bar.
+    void addContent(QWidget* body);
+    // Sizes the dialog to its content and centres it on its screen's available area; call after the last
+    // add. Enter presses whichever button has the keyboard.
     void finishLayout();
 
 private:

@@ -22,6 +22,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStandardPaths>
+#include <QScreen>
 #include <QTest>
 
 namespace
@@ -117,7 +118,8 @@ private slots:
         TestEnvironment env;
         RecordBookWindow* book = openBook();
         QVERIFY(book->isVisible());
-        QCOMPARE(book->size(), QSize(1089, 528));
+        // Its layout's size, as far as the screen allows.
+        QCOMPARE(book->size(), QSize(1089, 528).boundedTo(book->screen()->availableGeometry().size()));
         QVERIFY(book->isHiding());
         for (const char* name : kEditingButtons) {
             QVERIFY2(!button(book, name)->isEnabled(), name);
