@@ -1,7 +1,6 @@
 #include "gui/PasswordGeneratorDialog.h"
 #include "ui_PasswordGeneratorDialog.h"
 
-
 #include <QCheckBox>
 #include <QFontDatabase>
 #include <QPushButton>

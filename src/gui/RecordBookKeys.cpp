@@ -4,8 +4,8 @@
 
 #include "book/RecordBook.h"
 #include "book/RecordTableModel.h"
-#include "gui/Services.h"
 #include "gui/RecordTableView.h"
+#include "gui/Services.h"
 
 #include <QPushButton>
 #include <QShortcut>

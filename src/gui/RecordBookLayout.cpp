@@ -22,9 +22,8 @@ namespace
     {
         QList<QAbstractButton*> buttons = window->findChildren<QAbstractButton*>(Qt::FindDirectChildrenOnly);
         // Left to right as the form places them, so that a button added to the form finds its place.
-        std::stable_sort(buttons.begin(), buttons.end(), [](const QAbstractButton* a, const QAbstractButton* b) {
-            return a->geometry().x() < b->geometry().x();
-        });
+        std::stable_sort(buttons.begin(), buttons.end(),
+            [](const QAbstractButton* a, const QAbstractButton* b) { return a->geometry().x() < b->geometry().x(); });
         for (QAbstractButton* button : buttons) {
             const int textWidth = button->fontMetrics().horizontalAdvance(button->text());
             if (qobject_cast<QPushButton*>(button)) {
@@ -66,7 +65,8 @@ QSize RecordBookLayout::apply(QWidget* window, QWidget* table, QWidget* markLine
     table->setMinimumHeight(MinimumTableHeight);
 
     const int innerWidth = MinimumWidth - Margins.left() - Margins.right();
-    const int bottomHeight = std::max({ markLine->sizeHint().height(), hint->sizeHint().height(), grip->sizeHint().height() });
+    const int bottomHeight
+        = std::max({ markLine->sizeHint().height(), hint->sizeHint().height(), grip->sizeHint().height() });
     const int height = Margins.top() + MinimumTableHeight + 12 + buttons->heightForWidth(innerWidth) + 4 + bottomHeight
         + Margins.bottom();
     return QSize(MinimumWidth, height);

@@ -172,15 +172,14 @@ private slots:
         QTest::addColumn<int>("answer");
         QTest::addColumn<QString>("question");
         QTest::addColumn<QStringList>("left");
-        QTest::newRow("current row, deleted") << QList<int> {} << 1 << QStringLiteral("确定删除第 2 行？")
-                                              << QStringList { "r1", "r3" };
-        QTest::newRow("current row, cancelled") << QList<int> {} << 2 << QStringLiteral("确定删除第 2 行？")
-                                                << QStringList { "r1", "r2", "r3" };
-        QTest::newRow("marked rows, deleted") << QList<int> { 1, 3 } << 1 << QStringLiteral("确定删除选中的 2 行？")
-                                              << QStringList { "r2" };
-        QTest::newRow("marked rows, cancelled") << QList<int> { 1, 3 } << 2
-                                                << QStringLiteral("确定删除选中的 2 行？")
-                                                << QStringList { "r1", "r2", "r3" };
+        QTest::newRow("current row, deleted")
+            << QList<int> {} << 1 << QStringLiteral("确定删除第 2 行？") << QStringList { "r1", "r3" };
+        QTest::newRow("current row, cancelled")
+            << QList<int> {} << 2 << QStringLiteral("确定删除第 2 行？") << QStringList { "r1", "r2", "r3" };
+        QTest::newRow("marked rows, deleted")
+            << QList<int> { 1, 3 } << 1 << QStringLiteral("确定删除选中的 2 行？") << QStringList { "r2" };
+        QTest::newRow("marked rows, cancelled")
+            << QList<int> { 1, 3 } << 2 << QStringLiteral("确定删除选中的 2 行？") << QStringList { "r1", "r2", "r3" };
     }
     void deleteAsksFirst()
     {
@@ -321,8 +320,10 @@ private slots:
         QFETCH(int, key);
         QFETCH(int, focused);
         QFETCH(int, result);
-        NoticeBox box(NoticeRequest { .heading = QStringLiteral("提示 :"), .body = QStringLiteral("说明"),
-                          .buttons = buttons, .defaultButton = 1 },
+        NoticeBox box(NoticeRequest { .heading = QStringLiteral("提示 :"),
+                          .body = QStringLiteral("说明"),
+                          .buttons = buttons,
+                          .defaultButton = 1 },
             1);
         int answer = -1;
         QTimer::singleShot(0, &box, [&] {

@@ -6,8 +6,8 @@
 #include "support/TestEnvironment.h"
 #include "support/WindowTestHelpers.h"
 
-#include <QDir>
 #include <QCheckBox>
+#include <QDir>
 #include <QFile>
 #include <QPushButton>
 #include <QTest>
@@ -132,8 +132,7 @@ private slots:
         env.fakes.notices.clear();
         clickButton(book, "按钮EX1导出账号密码");
         QCOMPARE(env.fakes.bodies().size(), 2); // the clear-text question, then what was written where
-        QCOMPARE(env.fakes.bodies().last(),
-            QStringLiteral("已导出 1 行到：\n%1").arg(QDir::toNativeSeparators(path)));
+        QCOMPARE(env.fakes.bodies().last(), QStringLiteral("已导出 1 行到：\n%1").arg(QDir::toNativeSeparators(path)));
         QVERIFY(readAll(path).startsWith(QStringLiteral("\xFEFF\"账号类别\",\"账号\",\"密码\"").toUtf8()));
 
         env.fakes.importChoices = { path };

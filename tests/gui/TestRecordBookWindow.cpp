@@ -20,9 +20,9 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QStandardPaths>
-#include <QScreen>
 #include <QTest>
 
 namespace
@@ -682,8 +682,8 @@ private slots:
         env.fakes.exportChoices = { file };
         QTest::mouseClick(button(book, "按钮EX1导出账号密码"), Qt::LeftButton);
         QCOMPARE(env.fakes.notices.last().heading, QStringLiteral("提示"));
-        QCOMPARE(env.fakes.notices.last().body,
-            QStringLiteral("已导出 2 行到：\n%1").arg(QDir::toNativeSeparators(file)));
+        QCOMPARE(
+            env.fakes.notices.last().body, QStringLiteral("已导出 2 行到：\n%1").arg(QDir::toNativeSeparators(file)));
         QFile out(file);
         QVERIFY(out.open(QIODevice::ReadOnly));
         QCOMPARE(out.readAll().count("--"), 16);
@@ -755,7 +755,8 @@ private slots:
         env.fakes.exportChoices = { file };
         env.fakes.notices.clear();
         QTest::mouseClick(button(book, "按钮EX1导出账号密码"), Qt::LeftButton);
-        QCOMPARE(env.fakes.bodies(), QStringList { QStringLiteral("已导出 3 行到：\n%1").arg(QDir::toNativeSeparators(file)) });
+        QCOMPARE(env.fakes.bodies(),
+            QStringList { QStringLiteral("已导出 3 行到：\n%1").arg(QDir::toNativeSeparators(file)) });
     }
 
     void importRefusesAHugeFile()

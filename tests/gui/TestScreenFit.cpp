@@ -121,12 +121,12 @@ private slots:
         QTest::addColumn<QRect>("expected");
         QTest::newRow("fits: centred") << QSize(1089, 528) << QSize(720, 300) << QRect(0, 0, 1366, 728)
                                        << QRect(138, 100, 1089, 528);
-        QTest::newRow("too wide: as wide as the area") << QSize(1089, 528) << QSize(720, 300)
-                                                       << QRect(100, 0, 1024, 560) << QRect(100, 16, 1024, 528);
-        QTest::newRow("too big both ways") << QSize(1089, 528) << QSize(720, 300) << QRect(0, 30, 960, 500)
-                                           << QRect(0, 30, 960, 500);
-        QTest::newRow("minimum above the area: top left kept") << QSize(1089, 528) << QSize(720, 300)
-                                                                << QRect(10, 20, 640, 280) << QRect(10, 20, 720, 300);
+        QTest::newRow("too wide: as wide as the area")
+            << QSize(1089, 528) << QSize(720, 300) << QRect(100, 0, 1024, 560) << QRect(100, 16, 1024, 528);
+        QTest::newRow("too big both ways")
+            << QSize(1089, 528) << QSize(720, 300) << QRect(0, 30, 960, 500) << QRect(0, 30, 960, 500);
+        QTest::newRow("minimum above the area: top left kept")
+            << QSize(1089, 528) << QSize(720, 300) << QRect(10, 20, 640, 280) << QRect(10, 20, 720, 300);
     }
     void fitRule()
     {

@@ -82,7 +82,8 @@ private slots:
         row(book, "按钮EX1密码体检", "QPushButton", "密码体检", laidOut);
         row(book, "按钮EX1修改密码", "QPushButton", "修改密码", laidOut);
         row(book, "按钮EX1锁定", "QPushButton", "锁定", laidOut);
-        row(book, "标签EX1", "QLabel", "提示：如果隐藏密码被勾选，下不可执行导出、新建表，删除命令、保存命令。", laidOut);
+        row(book, "标签EX1", "QLabel", "提示：如果隐藏密码被勾选，下不可执行导出、新建表，删除命令、保存命令。",
+            laidOut);
     }
     void everyControlOfTheLayouts()
     {
