@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The book window's keys: Ctrl+S, Ctrl+N, Delete and Ctrl+L, each the command its button runs.
 #include "gui/RecordBookWindow.h"
 #include "ui_RecordBookWindow.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The keys people reach for, pressed for real: Enter on a focused button in every kind of window, Ctrl+S,
 // Ctrl+N, Delete and Ctrl+L in the book; the line that tells the current cell's mark; what import and export
 // say when they are done.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Every window opens whole inside the screen it appears on, at the screen sizes and scale factors people
 // have; the book window resizes with its controls whole. Runs once per scale factor (--scale), on offscreen
 // screens of these logical sizes side by side.
