@@ -78,6 +78,11 @@ EditBox* SkinnedDialog::addBox(const QString& caption, int inputFlags, const QSt
     return box;
 }
 
+void SkinnedDialog::addContent(QWidget* widget)
+{
+    m_content->addWidget(widget);
+}
+
 QPushButton* SkinnedDialog::addButton(const QString& caption, const QString& objectName, bool isDefault)
 {
     if (!m_buttons) {
@@ -94,11 +99,6 @@ QPushButton* SkinnedDialog::addButton(const QString& caption, const QString& obj
     static_cast<QHBoxLayout*>(m_buttons)->addWidget(button);
     m_buttonList.append(button);
     return button;
-}
-
-void SkinnedDialog::addContent(QWidget* body)
-{
-    m_content->addWidget(body);
 }
 
 void SkinnedDialog::finishLayout()

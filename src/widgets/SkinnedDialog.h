@@ -34,10 +34,10 @@ protected:
     QLabel* addText(const QString& text);
     // A box with its caption on the left; the caption names the box for screen readers.
     EditBox* addBox(const QString& caption, int inputFlags, const QString& objectName);
+    // A control of the subclass's own, below the texts and boxes added before it.
+    void addContent(QWidget* widget);
     // The default button is the one Enter in a box presses.
     QPushButton* addButton(const QString& caption, const QString& objectName, bool isDefault = false);
-    // A body of controls laid out elsewhere (a form), under the title bar.
-    void addContent(QWidget* body);
     // Sizes the dialog to its content and centres it on its screen's available area; call after the last
     // add. Enter presses whichever button has the keyboard.
     void finishLayout();

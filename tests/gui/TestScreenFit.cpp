@@ -2,6 +2,7 @@
 // Every window opens whole inside the screen it appears on, at the screen sizes and scale factors people
 // have; the book window resizes with its controls whole. Runs once per scale factor (--scale), on offscreen
 // screens of these logical sizes side by side.
+#include "gui/AboutDialog.h"
 #include "gui/ChangePasswordDialog.h"
 #include "gui/LoginWindow.h"
 #include "gui/PasswordCheckDialog.h"
@@ -225,6 +226,7 @@ private slots:
         windows.emplace_back(new ChangePasswordDialog(book));
         windows.emplace_back(new PasswordGeneratorDialog(book));
         windows.emplace_back(new PasswordCheckDialog(book->table(), nullptr, book));
+        windows.emplace_back(new AboutDialog(book));
         for (const auto& window : windows) {
             window->show();
             QTRY_VERIFY(window->isVisible());
