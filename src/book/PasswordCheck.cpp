@@ -18,18 +18,14 @@ namespace
     constexpr qsizetype kRowsNamed = 5;
 } // namespace
 
-PasswordCheck::PasswordCheck(const RecordTableModel& table, const QList<Text>* hiddenPasswords)
+PasswordCheck::PasswordCheck(const RecordTableModel& table)
     : m_table(table)
-    , m_hiddenPasswords(hiddenPasswords)
     , m_rowCount(table.recordRowCount())
 {
 }
 
 Text PasswordCheck::passwordOf(int row) const
 {
-    if (m_hiddenPasswords && row <= m_hiddenPasswords->size()) {
-        return m_hiddenPasswords->at(row - 1);
-    }
     return m_table.cellText(row, RecordBook::PasswordColumn);
 }
 
@@ -71,9 +67,9 @@ QList<PasswordCheck::Finding> PasswordCheck::checkNext(int rows)
     return findings;
 }
 
-QList<PasswordCheck::Finding> PasswordCheck::checkAll(const RecordTableModel& table, const QList<Text>* hiddenPasswords)
+QList<PasswordCheck::Finding> PasswordCheck::checkAll(const RecordTableModel& table)
 {
-    PasswordCheck check(table, hiddenPasswords);
+    PasswordCheck check(table);
     QList<Finding> findings;
     while (!check.isDone()) {
         findings += check.checkNext(check.rowCount());

@@ -28,9 +28,8 @@ public:
         bool weak = false;
     };
 
-    // In hiding mode the real passwords are `hiddenPasswords` (item i for row i); a row without an item is read
-    // from its cell. The table and the list must outlive the check.
-    PasswordCheck(const RecordTableModel& table, const QList<Text>* hiddenPasswords);
+    // The table must outlive the check.
+    explicit PasswordCheck(const RecordTableModel& table);
 
     int rowCount() const { return m_rowCount; }
     int checkedCount() const { return m_next - 1; }
@@ -39,7 +38,7 @@ public:
     // a finding, in row order.
     QList<Finding> checkNext(int rows);
     // Every row at once.
-    static QList<Finding> checkAll(const RecordTableModel& table, const QList<Text>* hiddenPasswords);
+    static QList<Finding> checkAll(const RecordTableModel& table);
 
     // zxcvbn's estimate of the password (GBK bytes), in bits. `userWords` are texts of the same record (its
     // account, category, phone, name...) that make a password guessable when it is built from them.
@@ -57,7 +56,6 @@ private:
     Text passwordOf(int row) const;
 
     const RecordTableModel& m_table;
-    const QList<Text>* m_hiddenPasswords;
     QHash<Text, QList<int>> m_rowsByPassword;
     int m_rowCount = 0;
     int m_grouped = 0; // rows grouped by password so far

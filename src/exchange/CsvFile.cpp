@@ -119,13 +119,12 @@ QString CsvFile::columnsQuestion(const Import& import)
     return lines.join(QLatin1Char('\n'));
 }
 
-void CsvFile::appendTo(const Import& import, RecordTableModel& table, QList<Text>& hiddenPasswords, bool hiding)
+void CsvFile::appendTo(const Import& import, RecordTableModel& table)
 {
     table.flushDeferred();
-    RecordBook::prepareHiddenListForAppend(table, hiddenPasswords, hiding);
     table.reserveRows(static_cast<int>(import.rows.size()));
     for (const Fields& fields : import.rows) {
-        RecordBook::appendRecord(table, fields, hiding ? &hiddenPasswords : nullptr);
+        RecordBook::appendRecord(table, fields);
     }
     table.flushDeferred();
 }
