@@ -391,19 +391,18 @@ private slots:
     {
         QTemporaryDir dir;
         RecordTableModel model;
-        QList<Text> hidden;
         QString error;
         PersonalStore access;
         access.open(dir.path(), "abc", SecureBytes::fromByteArray("pw"));
         QVERIFY(QFile::remove(PersonalStore::pathFor(dir.path(), "abc")));
-        QVERIFY(RecordBook::loadRecordBook(access, model, hidden, true, &error));
+        QVERIFY(RecordBook::loadRecordBook(access, model, &error));
         QCOMPARE(model.recordRowCount(), 0);
 
         QFile garbage(PersonalStore::pathFor(dir.path(), "abc"));
         QVERIFY(garbage.open(QIODevice::WriteOnly));
         garbage.write("not a store at all");
         garbage.close();
-        QVERIFY(!RecordBook::loadRecordBook(access, model, hidden, true, &error));
+        QVERIFY(!RecordBook::loadRecordBook(access, model, &error));
         QCOMPARE(error, QStringLiteral("读取失败：\n数据文件已损坏"));
         QCOMPARE(model.recordRowCount(), 0);
         // Not the version last seen here either: a save asks first.
@@ -424,8 +423,7 @@ private slots:
         PersonalStore wrong;
         QCOMPARE(wrong.open(dir.path(), "abc", SecureBytes::fromByteArray("wrong")), StoreError::WrongPassword);
         RecordTableModel other;
-        QList<Text> hidden;
-        QVERIFY(!RecordBook::loadRecordBook(wrong, other, hidden, false, &error));
+        QVERIFY(!RecordBook::loadRecordBook(wrong, other, &error));
         QCOMPARE(error, QStringLiteral("读取失败：\n密码无法打开数据文件"));
         QCOMPARE(other.recordRowCount(), 0);
     }
@@ -440,9 +438,8 @@ private slots:
         QVERIFY(saved(book.access, model, &error));
         const QString path = PersonalStore::pathFor(book.dir.path(), "abc");
         QVERIFY(writeBytes(path, "damaged"));
-        QList<Text> hidden;
         StoreError cause = StoreError::None;
-        QVERIFY(!RecordBook::loadRecordBook(book.access, model, hidden, false, &error, &cause));
+        QVERIFY(!RecordBook::loadRecordBook(book.access, model, &error, &cause));
         QVERIFY(RecordBook::needsRecovery(cause));
         RecordBook::Recovery recovery = RecordBook::recoveryFor(book.access, error);
         QCOMPARE(recovery.version, 1); // the empty store made at sign-in
@@ -461,7 +458,7 @@ private slots:
         QString notice;
         QVERIFY(RecordBook::setStoreAside(book.access, &notice, &error));
         QVERIFY(notice.startsWith(QStringLiteral("原数据文件已改名为 abcdata.edb.unreadable-")));
-        QVERIFY(RecordBook::loadRecordBook(book.access, model, hidden, false, &error, &cause));
+        QVERIFY(RecordBook::loadRecordBook(book.access, model, &error, &cause));
         // Busy is no fault of the store: no question, only the reason.
         QVERIFY(!RecordBook::needsRecovery(StoreError::Busy));
     }

@@ -28,7 +28,7 @@ namespace
     {
         for (qsizetype i = 0; i < categories.size(); ++i) {
             const Text category = Gbk::encode(categories[i]);
-            RecordBook::appendRecord(model, { category, category, passwords.value(i), "", "", "", "", "" }, nullptr);
+            RecordBook::appendRecord(model, { category, category, passwords.value(i), "", "", "", "", "" });
         }
         model.flushDeferred();
     }

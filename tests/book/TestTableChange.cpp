@@ -153,7 +153,7 @@ private slots:
         fill(model, 20);
         std::vector<RecordBook::Change> history;
         QList<QList<Text>> states { snapshot(model) };
-        for (const QByteArray& command :
+        for (const QByteArray command :
             { "sort", "delete a few", "edit", "import", "new row", "generated password", "clear" }) {
             history.push_back(run(command, model));
             QVERIFY2(history.back(), command.constData());

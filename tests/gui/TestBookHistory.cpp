@@ -16,6 +16,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QTest>
+#include <QToolButton>
 
 namespace
 {
@@ -99,6 +100,11 @@ namespace
         QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("fillButton")), Qt::LeftButton);
         if (!QTest::qWaitFor([book] { return !book->findChild<PasswordGeneratorDialog*>(); })) {
             QTest::qFail("the generator did not close", __FILE__, __LINE__);
+        }
+        // The offscreen platform has no window manager to give the book its activation back, as a desktop does.
+        book->activateWindow();
+        if (!QTest::qWaitForWindowActive(book)) {
+            QTest::qFail("the book is not active again", __FILE__, __LINE__);
         }
         return password;
     }

@@ -13,17 +13,13 @@
 #include <QPushButton>
 #include <QStyleOptionViewItem>
 #include <QTest>
+#include <QToolButton>
 
 #include <memory>
 
 namespace
 {
     const QString kMask = QStringLiteral("***********");
-
-    QPoint cellCentre(RecordTableView* view, int row, int column)
-    {
-        return view->visualRect(view->model()->index(row - 1, column - 1)).center();
-    }
 
     QPushButton* button(RecordBookWindow* book, const char* name)
     {

@@ -96,19 +96,29 @@ inline QList<Text> realPasswords(RecordBookWindow* book)
     return passwords;
 }
 
-// Types into a table cell as a user does: a click on it, the first key opens its editor, Enter ends it.
+// Types into a table cell as a user does: a click on it, the first key opens its editor (or F2 does), Enter ends it.
 inline void typeIntoCell(RecordTableView* view, int row, int column, const QString& text, bool byF2 = false)
 {
     const QRect cell = view->visualRect(view->model()->index(row - 1, column - 1));
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, cell.center());
+    QTest::keyClicks(view, byF2 ? QString() : text.left(1)); // goes on to the editor it opens
     if (byF2) {
         QTest::keyClick(view, Qt::Key_F2);
-    } else {
-        QTest::keyClick(view, text.at(0).toLatin1());
     }
-    QTRY_VERIFY(qobject_cast<QLineEdit*>(QApplication::focusWidget()));
-    QTest::keyClicks(QApplication::focusWidget(), byF2 ? text : text.mid(1));
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    // The open editor: one closed before goes only later, hidden.
+    const auto openEditor = [view]() -> QLineEdit* {
+        for (QLineEdit* editor : view->viewport()->findChildren<QLineEdit*>()) {
+            if (editor->isVisible()) {
+                return editor;
+            }
+        }
+        return nullptr;
+    };
+    QLineEdit* editor = nullptr;
+    QTRY_VERIFY((editor = openEditor()));
+    QTest::keyClicks(editor, byF2 ? text : text.mid(1));
+    QTest::keyClick(editor, Qt::Key_Return);
+    QTRY_VERIFY(!view->isEditing());
 }
 
 // Whether the clipboard content carries this system's secret marks (Platform::markClipboardSecret).
