@@ -241,6 +241,8 @@ void RecordBookWindow::setPasswordHiding()
     if (!run) {
         return;
     }
+    // A password open in its editor is kept, and then shown as the column shows it.
+    table()->commitEdit();
     const bool hiding = isHiding();
     if (!hiding && m_rowMenu) {
         m_rowMenu->setMenuItemDisabled(1, false);

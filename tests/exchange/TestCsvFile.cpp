@@ -237,8 +237,7 @@ private slots:
         RecordTableModel model;
         RecordBook::appendRecord(model,
             { Gbk::encode(QStringLiteral("邮箱")), "a,b", "p\"q\"", "line1\r\nline2", "", "--", "end-",
-                Gbk::encode(QStringLiteral("𠀀€")) },
-            nullptr);
+                Gbk::encode(QStringLiteral("𠀀€")) });
         RecordBook::appendRecord(model, { "", "", "", "", "", "", "", "" });
         RecordBook::appendRecord(model, { "x", "y", QByteArray("z\0z", 3), "", "", "", "", "" });
         model.flushDeferred();
