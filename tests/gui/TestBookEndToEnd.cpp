@@ -251,7 +251,7 @@ private slots:
             }
             break;
         case Command::HidingAfterEdit:
-            view->setCellText(1, 5, "555");
+            typeIntoCell(view, 1, 5, QStringLiteral("555"));
             setHiding(book, true);
             break;
         }
