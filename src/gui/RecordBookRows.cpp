@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The book window's commands on rows: marking, deleting and clearing, undo and redo, copying a cell,
 // opening a row's address.
 #include "gui/RecordBookWindow.h"
