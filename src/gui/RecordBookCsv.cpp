@@ -38,4 +38,5 @@ void RecordBookWindow::importCsv(const QString& path)
     m_history->record(RecordBook::rowsImported(model(), rowsBefore));
     table()->redrawTable();
     table()->scrollToRow(table()->rowCount());
+    showNoticeBox(QStringLiteral("提示"), CsvFile::importSummary(import), { QStringLiteral("确认") });
 }
