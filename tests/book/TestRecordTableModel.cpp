@@ -512,21 +512,13 @@ void TestRecordTableModel::releasedRowsLeaveNoText()
         }
         QVERIFY(m_model->reorderRows(order));
     } else if (operation == QLatin1String("put many back")) {
-        QList<std::pair<int, RecordTableModel::RowTexts>> back;
-        for (int r = 1; r <= Rows; ++r) {
-            RecordTableModel::RowTexts row;
-            for (int c = 1; c <= RecordTableModel::CellCount; ++c) {
-                row[size_t(c - 1)] = m_model->cellText(r, c);
-            }
-            back.append({ 2 * r, row });
+        // Taken out, as a delete's undo keeps them, and put back: the rows themselves move, no copy.
+        std::vector<int> places;
+        for (int r = 1; r <= Rows; r += 2) {
+            places.push_back(r);
         }
-        m_model->insertRowsAt(back);
-        // Copies the caller made: wiping them is the caller's part.
-        for (auto& [place, row] : back) {
-            for (Text& cell : row) {
-                WipedBytes::wipe(cell);
-            }
-        }
+        RecordTableModel::RowBlock block = m_model->takeRows(places);
+        m_model->putRows(places, std::move(block));
     } else if (operation == QLatin1String("show")) {
         for (int r = 0; r < Rows; ++r) {
             for (int c = 0; c < RecordTableModel::CellCount; ++c) {

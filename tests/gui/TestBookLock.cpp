@@ -199,7 +199,7 @@ private slots:
         addFilledRows(book, { QStringLiteral("甲"), QStringLiteral("乙"), QStringLiteral("丙") });
         save(book, env);
         setHiding(book, hiding);
-        const QList<Text> passwords = hiding ? book->hiddenPasswords() : column(book, 4);
+        const QList<Text> passwords = column(book, 4);
         const QList<Text> accounts = column(book, 3);
         QCOMPARE(passwords.size(), 3);
         QVERIFY(!book->hasUnsavedChanges());
@@ -209,7 +209,6 @@ private slots:
         QVERIFY(book->isLocked());
         QVERIFY(QGuiApplication::clipboard()->text().isEmpty());
         QCOMPARE(book->table()->rowCount(), 0);
-        QVERIFY(book->hiddenPasswords().isEmpty());
         QPointer<QLabel> cover = book->findChild<QLabel*>(QStringLiteral("锁定遮盖"));
         QVERIFY(cover && cover->isVisible());
         QVERIFY(cover->geometry().contains(book->table()->geometry()));
@@ -233,10 +232,8 @@ private slots:
         QVERIFY(!cover);
         QTRY_VERIFY(!book->unlockBox());
         QCOMPARE(column(book, 3), accounts);
-        QCOMPARE(hiding ? book->hiddenPasswords() : column(book, 4), passwords);
-        if (hiding) {
-            QCOMPARE(column(book, 4), QList<Text>(3, RecordBook::passwordMask()));
-        }
+        QCOMPARE(column(book, 4), passwords);
+        QCOMPARE(shownText(book->table(), 1, 4), hiding ? QStringLiteral("***********") : QStringLiteral("甲4"));
         QVERIFY(!book->hasUnsavedChanges());
         QVERIFY(!book->idleWatcher()->isPaused());
         // The session goes on: a save finds its key and the version it knows.
@@ -743,16 +740,17 @@ private slots:
         }
         save(book, env);
         if (unsaved) {
-            book->table()->setCellText(1, 3, "changed");
+            QTest::mouseClick(button(book, "按钮EX1新建"), Qt::LeftButton);
         }
+        const int rows = book->table()->rowCount();
         book->table()->scrollToRow(40);
         const int scroll = book->table()->verticalScrollBar()->value();
         QVERIFY(scroll > 0);
         book->lockBook();
-        QCOMPARE(book->table()->rowCount(), unsaved ? 60 : 0);
+        QCOMPARE(book->table()->rowCount(), unsaved ? rows : 0);
         typeAndUnlock(book->unlockBox(), kPassword, true);
         QVERIFY(!book->isLocked());
-        QCOMPARE(book->table()->rowCount(), 60);
+        QCOMPARE(book->table()->rowCount(), rows);
         QCOMPARE(book->table()->verticalScrollBar()->value(), scroll);
     }
 
@@ -786,8 +784,7 @@ private slots:
         const auto copyOf = [](const char* data, qsizetype size) { return QByteArray(data, size); };
         for (int r = 1; r <= 3; ++r) {
             for (int c = 2; c <= 9; ++c) {
-                const Text cell = c == RecordBook::PasswordColumn && hiding ? book->hiddenPasswords().at(r - 1)
-                                                                            : book->table()->getCellText(r, c);
+                Text cell = book->table()->getCellText(r, c);
                 texts.append(copyOf(cell.constData(), cell.size()));
             }
         }
