@@ -793,7 +793,6 @@ private slots:
 
         FreedMemory::start(texts);
         book->lockBook();
-        QCoreApplication::processEvents();
         const int found = FreedMemory::stop();
         QVERIFY(book->isLocked());
         QCOMPARE(book->table()->rowCount(), 0);

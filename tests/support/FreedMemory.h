@@ -53,6 +53,12 @@ namespace FreedMemory
     };
     inline Watch watch;
 
+    // Called at each find: a place for a debugger's breakpoint.
+    [[gnu::noinline]] inline void found()
+    {
+        asm volatile("");
+    }
+
     // Searches a block about to be freed, then clears it while cleaning.
     inline void release(void* block)
     {
@@ -67,6 +73,7 @@ namespace FreedMemory
                     int none = -1;
                     watch.firstFound.compare_exchange_strong(none, i);
                     watch.found.fetch_add(1);
+                    found();
                     break;
                 }
             }
