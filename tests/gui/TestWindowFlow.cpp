@@ -77,6 +77,7 @@ private slots:
         row(book, "按钮EX1读取", "QPushButton", "读取", { 633, 474, 80, 32 });
         row(book, "按钮EX1保存", "QPushButton", "保存", { 742, 474, 80, 32 }, false);
         row(book, "按钮EX1删除该行", "QPushButton", "删除选中行", { 852, 474, 80, 32 }, false);
+        row(book, "按钮EX1较早版本", "QPushButton", "较早版本…", { 32, 507, 96, 20 });
         row(book, "标签EX1", "QLabel", "提示：如果隐藏密码被勾选，下不可执行导出、新建表，删除命令、保存命令。",
             { 507, 506, 448, 24 });
     }
@@ -175,7 +176,10 @@ private slots:
             QVERIFY(reg && reg->isVisible());
             QCOMPARE(reg->windowTitle(), QStringLiteral("建立新用户"));
             QCOMPARE(control<EditBox>(WindowKind::Register, "编辑框EX1_新账户")->text(), QString());
-            QCOMPARE(control<EditBox>(WindowKind::Register, "编辑框EX_密码")->inputFlags(), 42);
+            // Masked, no double-byte characters, and capitals taken as small letters.
+            QCOMPARE(control<EditBox>(WindowKind::Register, "编辑框EX_密码")->inputFlags(),
+                EditBox::Masked | EditBox::RefuseDoubleByte);
+            QVERIFY(control<EditBox>(WindowKind::Register, "编辑框EX_密码")->foldsCapitals());
             QVERIFY(!login->isVisible());
             typeInto(WindowKind::Register, "编辑框EX1_新账户", "typed");
 
