@@ -173,7 +173,7 @@ namespace
 } // namespace
 
 bool RecordBook::loadRecordBook(PersonalStore& store, RecordTableModel& table, QList<Text>& hiddenPasswords,
-    bool hiding, QString* error, StoreError* cause, int version)
+    bool hiding, QString* error, StoreError* cause, int version, bool adopt)
 {
     const qsizetype listed = hiddenPasswords.size();
     QList<Text>* const hidden = hiding ? &hiddenPasswords : nullptr;
@@ -186,7 +186,7 @@ bool RecordBook::loadRecordBook(PersonalStore& store, RecordTableModel& table, Q
     };
     const auto visit
         = [&table, hidden](const PersonalStore::Values& values) { appendRecordViews(table, values, hidden); };
-    const StoreError result = store.load(begin, visit, version);
+    const StoreError result = store.load(begin, visit, version, adopt);
     if (cause) {
         *cause = result;
     }
