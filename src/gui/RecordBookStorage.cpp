@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The book window's store commands: load (with its way out of an unreadable store), save, and the earlier
 // versions.
 #include "gui/RecordBookWindow.h"

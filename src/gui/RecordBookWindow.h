@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 
 #include "gui/RecordTableView.h"
@@ -90,6 +92,8 @@ public:
     UnlockBox* unlockBox() const;
     IdleWatcher* idleWatcher() const { return m_idle; }
     void changePassword();
+    // 关于: version, licence, third-party components, where the source is.
+    void showAbout();
 
 protected:
     bool mayClose() override;

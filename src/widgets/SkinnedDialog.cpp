@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #include "widgets/SkinnedDialog.h"
 
 #include "widgets/EditBox.h"
@@ -75,6 +77,11 @@ EditBox* SkinnedDialog::addBox(const QString& caption, int inputFlags, const QSt
     label->setBuddy(box);
     static_cast<QFormLayout*>(m_boxes)->addRow(label, box);
     return box;
+}
+
+void SkinnedDialog::addContent(QWidget* widget)
+{
+    m_content->addWidget(widget);
 }
 
 QPushButton* SkinnedDialog::addButton(const QString& caption, const QString& objectName, bool isDefault)

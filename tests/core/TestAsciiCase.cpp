@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+
 #include "core/AsciiCase.h"
 #include "core/Gbk.h"
 

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+
 // No save drops rows it never showed: the question before a save that would replace unread rows, and the
 // earlier versions every save keeps, loaded from the book at any time.
 #include "accounts/AccountOperations.h"
