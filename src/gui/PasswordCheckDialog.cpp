@@ -53,7 +53,9 @@ public:
     int columnCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : 4; }
     QVariant data(const QModelIndex& index, int role) const override
     {
-        if (!checkIndex(index, CheckIndexOption::IndexIsValid) || role != Qt::DisplayRole) {
+        // A long reason is cut in its cell: its tip shows it whole.
+        const bool tip = role == Qt::ToolTipRole && index.column() == 3;
+        if (!checkIndex(index, CheckIndexOption::IndexIsValid) || (role != Qt::DisplayRole && !tip)) {
             return {};
         }
         const PasswordCheck::Finding& finding = m_findings.at(index.row());
@@ -156,9 +158,8 @@ void PasswordCheckDialog::checkSlice()
     if (m_check.rowCount() == 0) {
         showStatus(QStringLiteral("表格中没有记录"));
     } else {
-        const QString found = lines == 0 ? QStringLiteral("没有发现需要注意的密码")
-                                         : QStringLiteral("共 %1 行的密码需要注意").arg(lines);
-        showStatus(PasswordCheck::estimatesStrength() ? found : found + QStringLiteral("（此版本未检查密码强度）"));
+        showStatus(lines == 0 ? QStringLiteral("没有发现需要注意的密码")
+                              : QStringLiteral("共 %1 行的密码需要注意").arg(lines));
     }
 }
 
