@@ -6,7 +6,6 @@
 #include "book/RecordBook.h"
 #include "core/Gbk.h"
 #include "gui/RecordTableView.h"
-#include "widgets/Skin.h"
 
 #include <QAbstractTableModel>
 #include <QElapsedTimer>
@@ -86,16 +85,21 @@ private:
 };
 
 PasswordCheckDialog::PasswordCheckDialog(RecordTableView* table, const QList<Text>* hiddenPasswords, QWidget* parent)
-    : QDialog(parent)
+    : SkinnedDialog(QStringLiteral("密码体检"), parent)
     , m_ui(new Ui::PasswordCheckDialog)
     , m_table(table)
     , m_check(*table->recordModel(), hiddenPasswords)
     , m_findings(new PasswordFindingsModel(*table->recordModel(), this))
     , m_slices(new QTimer(this))
 {
-    m_ui->setupUi(this);
+    // The form is the body under the skinned title bar.
+    auto* body = new QWidget(this);
+    m_ui->setupUi(body);
+    body->setMinimumSize(body->size());
+    m_ui->mainLayout->setContentsMargins(0, 0, 0, 0);
+    addContent(body);
+    connect(this, &SkinnedDialog::closeAsked, this, [this] { done(Rejected); });
     setObjectName(QStringLiteral("passwordCheck"));
-    Skin::applyTo(this);
 
     QTableView* list = m_ui->findingsList;
     list->setModel(m_findings);
@@ -118,6 +122,7 @@ PasswordCheckDialog::PasswordCheckDialog(RecordTableView* table, const QList<Tex
     m_ui->goButton->setEnabled(false);
     m_slices->start(0);
     checkSlice();
+    finishLayout();
 }
 
 PasswordCheckDialog::~PasswordCheckDialog() = default;

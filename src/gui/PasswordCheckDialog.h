@@ -5,7 +5,7 @@
 #include "book/PasswordCheck.h"
 #include "core/Text.h"
 
-#include <QDialog>
+#include "widgets/SkinnedDialog.h"
 
 #include <memory>
 
@@ -24,7 +24,7 @@ class PasswordFindingsModel;
 // events, so that a long table never freezes the window; the list fills as it goes. Choosing a line (Enter, a
 // double-click or "转到该行") closes the box and goes to that row of the table, as find does: current row, scrolled
 // into view, framed.
-class PasswordCheckDialog : public QDialog
+class PasswordCheckDialog : public SkinnedDialog
 {
     Q_OBJECT
 public:

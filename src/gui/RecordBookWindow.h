@@ -101,6 +101,9 @@ protected:
 private:
     RecordTableModel& model() const;
     void setEditingButtonsEnabled(bool enabled);
+    // Ctrl+S, Ctrl+N, Delete and Ctrl+L (RecordBookKeys.cpp).
+    void setupKeys();
+    void deleteByKey();
     void importCsv(const QString& path);
     // Column titles sort when clicked, Ctrl+1 to Ctrl+9 from the keyboard.
     void prepareSorting();
@@ -134,6 +137,7 @@ private:
     int m_lastPressRow = 0;
     bool m_lastPressWasMarked = false;
     QString m_lastDialogFolder;
+    bool m_clearTextTold = false; // export has said, this session, that its file holds passwords in clear
     // Whether the store's rows reached the table since sign-in, and the guard of the earlier versions' box.
     UnreadRows m_unreadRows;
     CommandGuard m_keptVersionGuard;
