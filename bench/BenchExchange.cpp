@@ -72,7 +72,7 @@ namespace
     void fillModel(RecordTableModel& model)
     {
         for (const ExchangeFormat::Row& row : table())
-            RecordBook::appendRecord(model, row, nullptr);
+            RecordBook::appendRecord(model, row);
         model.flushDeferred();
     }
 
@@ -93,8 +93,7 @@ namespace
         const QString& path = tableFile();
         for (auto _ : state) {
             RecordTableModel model;
-            QList<Text> hidden;
-            if (!ExchangeFile::importInto(path, model, hidden, false) || model.recordRowCount() != tableRows)
+            if (!ExchangeFile::importInto(path, model) || model.recordRowCount() != tableRows)
                 state.SkipWithError("import failed");
         }
     }
@@ -151,8 +150,7 @@ namespace
         clear.close();
         const qint64 before = statusKiB("VmRSS:");
         RecordTableModel model;
-        QList<Text> hidden;
-        if (!ExchangeFile::importInto(path, model, hidden, false) || model.recordRowCount() != tableRows)
+        if (!ExchangeFile::importInto(path, model) || model.recordRowCount() != tableRows)
             return 1;
         const qint64 peak = (statusKiB("VmHWM:") - before) * 1024;
         const double ratio = double(peak) / double(fileBytes);

@@ -149,13 +149,12 @@ QString CsvFile::importSummary(const Import& import)
     return summary;
 }
 
-void CsvFile::appendTo(const Import& import, RecordTableModel& table, QList<Text>& hiddenPasswords, bool hiding)
+void CsvFile::appendTo(const Import& import, RecordTableModel& table)
 {
     table.flushDeferred();
-    RecordBook::prepareHiddenListForAppend(table, hiddenPasswords, hiding);
     table.reserveRows(static_cast<int>(import.rows.size()));
     for (const Fields& fields : import.rows) {
-        RecordBook::appendRecord(table, fields, hiding ? &hiddenPasswords : nullptr);
+        RecordBook::appendRecord(table, fields);
     }
     table.flushDeferred();
 }
