@@ -14,6 +14,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 
 #include <algorithm>
 #include <optional>
@@ -161,9 +162,20 @@ namespace PasswordChange
         }
     } // namespace
 
-    Outcome change(const QString& runDir, const Text& account, const Text& oldPassword, const Text& newPassword,
-        const Text& confirmation)
+    Outcome change(const QString& runDir, const Text& account, const Text& typedOld, const Text& typedNew,
+        const Text& typedConfirmation)
     {
+        Text oldPassword = typedOld;
+        Text newPassword = typedNew;
+        Text confirmation = typedConfirmation;
+        for (Text* password : { &oldPassword, &newPassword, &confirmation }) {
+            AccountOperations::foldPasswordCase(*password);
+        }
+        const auto wipe = qScopeGuard([&] {
+            for (Text* password : { &oldPassword, &newPassword, &confirmation }) {
+                password->fill('\0');
+            }
+        });
         const QString problem = RegistrationRules::newPasswordProblem(newPassword, confirmation);
         if (!problem.isEmpty()) {
             return { Outcome::Kind::Refused, problem };
