@@ -98,6 +98,7 @@ private:
     // Column titles sort when clicked, Ctrl+1 to Ctrl+9 from the keyboard.
     void prepareSorting();
     void recoverRecordBook(const QString& loadError);
+    bool adoptNewPassword(); // after a change of the login password in another copy
     void copyCell(int row, int column, const QPoint& tipAt);
     // A double-click and a click on 打开网址 leave the row's mark as it was before their press.
     void restoreMarkOfLastPress(int row);

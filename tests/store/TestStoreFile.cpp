@@ -333,6 +333,12 @@ private slots:
         QCOMPARE(readBytes(path), written.at(0));
         QCOMPARE(saveValues(store, { "v6" }), StoreError::None);
         QCOMPARE(readBytes(store.versionPath(1)), written.at(0));
+        // A store copied back readable by all (a backup restored with cp): the version it becomes is
+        // owner-only all the same, though a hard link shares its mode.
+        makeReadableByAll(path);
+        QCOMPARE(saveValues(store, { "v7" }), StoreError::None);
+        COMPARE_FILE_RIGHTS(store.versionPath(1), 0600);
+        COMPARE_FILE_RIGHTS(path, 0600);
     }
 
     // A save never silently replaces a store it does not know: another copy's write, or any store when
