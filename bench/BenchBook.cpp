@@ -13,7 +13,7 @@
 #include "gui/FindBar.h"
 #include "gui/RecordBookWindow.h"
 #include "gui/RecordTableView.h"
-#include "store/RecordStore.h"
+#include "store/StoreFormat.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -145,7 +145,7 @@ int main(int argc, char** argv)
     const auto runs = [&only](const char* part) { return only.isEmpty() || only == QLatin1String(part); };
     QTemporaryDir dir;
     RunDirectory::set(dir.path());
-    RecordStore::setKdfCost(crypto_pwhash_OPSLIMIT_MIN, crypto_pwhash_MEMLIMIT_MIN);
+    StoreFormat::setKdfCost(crypto_pwhash_OPSLIMIT_MIN, crypto_pwhash_MEMLIMIT_MIN);
     AppState& state = appState();
     state.initGlobals();
     state.services.frameMs = 0;
