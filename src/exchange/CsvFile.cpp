@@ -7,6 +7,9 @@
 #include "exchange/ExchangeFile.h"
 #include "store/PersonalStore.h"
 
+#include <algorithm>
+#include <utility>
+
 namespace
 {
     // Lines of the question before the rest is summed up, and the characters of a title shown.
@@ -20,17 +23,17 @@ namespace
         }
     }
 
-    // Decodes GBK cells with one converter for a whole table, not one per cell.
-    class CellDecoder
+    // A cell of the file as the table's GBK bytes.
+    Text cellText(const QByteArray& cell, bool isGb18030)
     {
-    public:
-        // The cell as text; `whole` is false when its bytes are not valid GB18030.
-        QString decode(QByteArrayView cell, bool* whole = nullptr)
-        {
-            // Through Gbk: a static Qt (the Windows build) has no GB18030 converter of its own.
-            return Gbk::decode(cell.toByteArray(), whole);
-        }
-    };
+        // Through Gbk: a static Qt (the Windows build) has no GB18030 converter of its own.
+        return isGb18030 ? cell : Gbk::encode(QString::fromUtf8(cell));
+    }
+
+    QString cellString(const QByteArray& cell, bool isGb18030)
+    {
+        return isGb18030 ? Gbk::decode(cell) : QString::fromUtf8(cell);
+    }
 } // namespace
 
 bool CsvFile::isCsvPath(const QString& path)
@@ -49,46 +52,45 @@ QStringList CsvFile::fieldTitles()
 
 bool CsvFile::read(const QString& path, Import& import, QString* error)
 {
-    QByteArray bytes;
-    if (!ExchangeFile::readImportFile(path, bytes, error)) {
+    import = Import();
+    if (!ExchangeFile::readImportFile(path, import.text, error)) {
         return false;
     }
-    const QString text = CsvFormat::decode(bytes);
-    bytes.clear();
-
-    import = Import();
+    CsvFormat::prepare(import.text, &import.isGb18030);
+    if (const int line = CsvFormat::lineOfZeroByte(import.text)) {
+        import = Import();
+        setError(error, QStringLiteral("导入失败：第 %1 行含有空字符").arg(line));
+        return false;
+    }
+    // A first pass checks and counts; the rows are made by appendTo, from the same bytes.
     bool haveHeader = false;
-    const auto visit = [&](const QStringList& record) {
+    const auto visit = [&](const QList<QByteArray>& record) {
         if (!haveHeader) {
-            import.header = record;
-            import.columns = CsvFormat::mapHeader(record, fieldTitles());
+            for (const QByteArray& title : record) {
+                import.header.append(cellString(title, import.isGb18030));
+            }
+            import.columns = CsvFormat::mapHeader(import.header, fieldTitles());
             haveHeader = true;
             return;
         }
-        Fields fields;
-        bool empty = true;
-        for (size_t f = 0; f < fields.size(); ++f) {
-            const QString cell = record.value(import.columns.source[f]);
-            fields[f] = Gbk::encode(cell); // a static Qt (the Windows build) has no GB18030 converter
-            empty = empty && cell.isEmpty();
-        }
         // A spreadsheet's line of commas alone is no account.
-        if (!empty) {
-            import.rows.append(fields);
-        }
+        const auto& source = import.columns.source;
+        import.rowCount += std::any_of(source.cbegin(), source.cend(),
+            [&record](int column) { return column >= 0 && !record.value(column).isEmpty(); });
     };
     int badLine = 0;
-    if (!CsvFormat::parse(text, visit, &badLine)) {
-        setError(error, QStringLiteral("导入失败：第 %1 行的引号没有闭合").arg(badLine));
-        return false;
+    const bool parsed = CsvFormat::parse(QByteArrayView(import.text), visit, &badLine);
+    QString problem;
+    if (!parsed) {
+        problem = QStringLiteral("导入失败：第 %1 行的引号没有闭合").arg(badLine);
+    } else if (!haveHeader) {
+        problem = QStringLiteral("导入失败：CSV 文件没有标题行");
+    } else if (!import.columns.fillsAny()) {
+        problem = QStringLiteral("导入失败：CSV 文件的标题行中没有可以导入的列（例如 name、username、password、url）");
     }
-    if (!haveHeader) {
-        setError(error, QStringLiteral("导入失败：CSV 文件没有标题行"));
-        return false;
-    }
-    if (!import.columns.fillsAny()) {
-        setError(error,
-            QStringLiteral("导入失败：CSV 文件的标题行中没有可以导入的列（例如 name、username、password、url）"));
+    if (!problem.isEmpty()) {
+        import = Import();
+        setError(error, problem);
         return false;
     }
     return true;
@@ -123,21 +125,35 @@ void CsvFile::appendTo(const Import& import, RecordTableModel& table, QList<Text
 {
     table.flushDeferred();
     RecordBook::prepareHiddenListForAppend(table, hiddenPasswords, hiding);
-    table.reserveRows(static_cast<int>(import.rows.size()));
-    for (const Fields& fields : import.rows) {
-        RecordBook::appendRecord(table, fields, hiding ? &hiddenPasswords : nullptr);
-    }
+    table.reserveRows(static_cast<int>(import.rowCount));
+    bool header = true;
+    Fields fields;
+    const auto visit = [&](const QList<QByteArray>& record) {
+        if (std::exchange(header, false)) {
+            return;
+        }
+        bool empty = true;
+        for (size_t f = 0; f < fields.size(); ++f) {
+            const int column = import.columns.source[f];
+            fields[f] = column >= 0 ? cellText(record.value(column), import.isGb18030) : Text();
+            empty = empty && fields[f].isEmpty();
+        }
+        if (!empty) {
+            RecordBook::appendRecord(table, fields, hiding ? &hiddenPasswords : nullptr);
+        }
+    };
+    int badLine = 0;
+    CsvFormat::parse(QByteArrayView(import.text), visit, &badLine); // read() found it whole
     table.flushDeferred();
 }
 
 bool CsvFile::findLostCell(const RecordTableModel& table, int* row, int* column)
 {
-    CellDecoder decoder;
     for (int r = 1; r <= table.recordRowCount(); ++r) {
         const RecordTableModel::RowViews cells = table.rowViews(r);
         for (int c = 2; c < 2 + CsvFormat::fieldCount; ++c) {
             bool whole = true;
-            decoder.decode(cells[size_t(c - 1)], &whole);
+            Gbk::decode(cells[size_t(c - 1)].toByteArray(), &whole);
             if (!whole) {
                 *row = r;
                 *column = c;
@@ -153,13 +169,12 @@ bool CsvFile::exportTable(const QString& path, const RecordTableModel& table, QS
     // A spreadsheet on a Chinese Windows reads a UTF-8 file without the mark as GBK.
     QByteArray text("\xEF\xBB\xBF");
     CsvFormat::appendRecord(text, fieldTitles());
-    CellDecoder decoder;
     QStringList fields;
     for (int r = 1; r <= table.recordRowCount(); ++r) {
         const RecordTableModel::RowViews cells = table.rowViews(r);
         fields.clear();
         for (int c = 2; c < 2 + CsvFormat::fieldCount; ++c) {
-            fields.append(decoder.decode(cells[size_t(c - 1)]));
+            fields.append(Gbk::decode(cells[size_t(c - 1)].toByteArray()));
         }
         CsvFormat::appendRecord(text, fields);
     }
