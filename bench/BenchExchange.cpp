@@ -185,7 +185,8 @@ namespace
         while (text.size() < size) {
             if (shape == "browser") {
                 const QByteArray site = word(random.bounded(6, 14));
-                row = site + ".com,https://www." + site + ".com/login," + word(8) + "@example.com," + word(14) + ",\r\n";
+                row = site + ".com,https://www." + site + ".com/login," + word(8) + "@example.com," + word(14)
+                    + ",\r\n";
             } else if (shape == "short") {
                 // Cells of one to three characters in each of our eight columns.
                 row.clear();
@@ -233,7 +234,9 @@ namespace
         const qint64 peak = (statusKiB("VmHWM:") - before) * 1024;
         const double ratio = double(peak) / double(fileBytes);
         std::printf("CSV import peak memory, 32 MiB, %s\t%.1f MB\tfile size\t%.1f MB\t%.2fx\t<= 4x\t%s\n",
-            shape == "browser" ? "a browser's export" : shape == "short" ? "short cells" : "long notes",
+            shape == "browser"     ? "a browser's export"
+                : shape == "short" ? "short cells"
+                                   : "long notes",
             double(peak) / 1e6, double(fileBytes) / 1e6, ratio, ratio <= 4 ? "pass" : "FAIL");
         return 0;
     }

@@ -91,8 +91,8 @@ namespace PasswordChange
             return failed(reason(StoreError::WriteFailed));
         }
         StoreFile store(PersonalStore::pathFor(runDir, account), account, SecureBytes::fromByteArray(oldPassword));
-        const StoreError error = store.changePassword(SecureBytes::fromByteArray(newPassword),
-            [&] { return replaceVerifier(runDir, account, verifier); });
+        const StoreError error = store.changePassword(
+            SecureBytes::fromByteArray(newPassword), [&] { return replaceVerifier(runDir, account, verifier); });
         // Only a sync or a rename failed once the verifier was in place: the change took effect.
         if (error != StoreError::None && error != StoreError::NotSynced) {
             return failed(reason(error));

@@ -59,8 +59,8 @@ QStringList RunDirectory::markerPaths(const QString& executableFolder)
 QString RunDirectory::choose(const QString& executableFolder, const QString& userDataFolder)
 {
     const QStringList markers = markerPaths(executableFolder);
-    const bool installed
-        = std::any_of(markers.cbegin(), markers.cend(), [](const QString& marker) { return QFileInfo::exists(marker); });
+    const bool installed = std::any_of(
+        markers.cbegin(), markers.cend(), [](const QString& marker) { return QFileInfo::exists(marker); });
     return installed ? userDataFolder : executableFolder;
 }
 

@@ -3,7 +3,6 @@
 #include <QString>
 #include <QStringList>
 
-
 // The folder that holds the program's files: the executable's folder (portable mode), or the user's data
 // folder when a package installed the program (installed mode); a temporary folder in tests. Only the
 // installer's marker tells the two apart, never whether the folder can be written: root can write /usr/bin.

@@ -77,23 +77,23 @@ bool CsvFile::read(const QString& path, Import& import, QString* error)
         const auto& source = import.columns.source;
         import.rowCount += std::any_of(source.cbegin(), source.cend(),
             [&record](int column) { return column >= 0 && !record.value(column).isEmpty(); });
-    };
-    int badLine = 0;
-    const bool parsed = CsvFormat::parse(QByteArrayView(import.text), visit, &badLine);
-    QString problem;
-    if (!parsed) {
-        problem = QStringLiteral("导入失败：第 %1 行的引号没有闭合").arg(badLine);
-    } else if (!haveHeader) {
-        problem = QStringLiteral("导入失败：CSV 文件没有标题行");
-    } else if (!import.columns.fillsAny()) {
-        problem = QStringLiteral("导入失败：CSV 文件的标题行中没有可以导入的列（例如 name、username、password、url）");
-    }
-    if (!problem.isEmpty()) {
-        import = Import();
-        setError(error, problem);
-        return false;
-    }
-    return true;
+};
+int badLine = 0;
+const bool parsed = CsvFormat::parse(QByteArrayView(import.text), visit, &badLine);
+QString problem;
+if (!parsed) {
+    problem = QStringLiteral("导入失败：第 %1 行的引号没有闭合").arg(badLine);
+} else if (!haveHeader) {
+    problem = QStringLiteral("导入失败：CSV 文件没有标题行");
+} else if (!import.columns.fillsAny()) {
+    problem = QStringLiteral("导入失败：CSV 文件的标题行中没有可以导入的列（例如 name、username、password、url）");
+}
+if (!problem.isEmpty()) {
+    import = Import();
+    setError(error, problem);
+    return false;
+}
+return true;
 }
 
 QString CsvFile::columnsQuestion(const Import& import)

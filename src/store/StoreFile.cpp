@@ -108,8 +108,9 @@ StoreError StoreFile::save(StoreFormat::BodyWriter& body, bool overwrite)
     StoreError error = read(head, 0, StoreFormat::kMaxHeaderSize);
     // Sealed under another password, or a change left unfinished: this key may no longer sign in. The
     // derivation runs only when the store's salt is not this key's, once after another copy changed it.
+    // A store that this password was confirmed over (usePassword) may be replaced, after the usual question.
     if (QFileInfo::exists(sideFile(m_path))
-        || (error == StoreError::None
+        || (error == StoreError::None && StoreFormat::versionOf(head) != m_foreignVersion
             && StoreFormat::passwordFitsHeader(head, passwordView(), m_key) == StoreError::WrongPassword)) {
         return StoreError::PasswordChanged;
     }
@@ -258,7 +259,8 @@ void StoreFile::finishChange()
         if (RegularFile::read(sideFile(target), side, StoreFormat::kMaxFileSize) != RegularFile::Result::Read) {
             continue;
         }
-        StoreError error = StoreFormat::keyFits(side, key) ? StoreError::None : StoreFormat::keyOf(side, passwordView(), key);
+        StoreError error
+            = StoreFormat::keyFits(side, key) ? StoreError::None : StoreFormat::keyOf(side, passwordView(), key);
         QByteArrayView body;
         if (error == StoreError::None) {
             error = StoreFormat::open(side, key, m_owner, body);
@@ -295,6 +297,7 @@ StoreError StoreFile::usePassword(SecureBytes password)
     QByteArray file;
     QByteArrayView body;
     const StoreError error = load(file, body, 0, false);
+    m_foreignVersion = error == StoreError::WrongPassword ? StoreFormat::versionOf(file) : QByteArray();
     wipe(file);
     return error;
 }

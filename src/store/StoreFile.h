@@ -52,8 +52,10 @@ public:
     // Under the lock, with this file's password: the side files of an interrupted change that open
     // with it replace their targets (the change took effect); those that do not are removed (it never did).
     void finishChange();
-    // Another password for this copy (changed elsewhere): its key is derived again from the store on
-    // disk, whose version stays unknown, so that the next save asks first.
+    // Another password for this copy (changed elsewhere), checked by the caller against the account's
+    // verifier: its key is derived again from the store on disk, whose version stays unknown, so that the
+    // next save asks first. A store on disk that this password does not open (a backup under an older
+    // one) may then be replaced, that version only.
     StoreError usePassword(SecureBytes password);
     const std::optional<QByteArray>& knownVersion() const { return m_version; } // as on disk: its leading bytes
     void forgetVersion() { m_version.reset(); } // the next save then finds the store changed, and asks
@@ -72,4 +74,5 @@ private:
     quint32 m_algorithm;
     StoreFormat::Key m_key;
     std::optional<QByteArray> m_version; // none when unknown; empty when known to be missing
+    QByteArray m_foreignVersion; // a store under another password that usePassword was told to replace
 };

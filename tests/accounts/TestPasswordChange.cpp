@@ -457,8 +457,10 @@ private slots:
         }
         int busy = 0;
         for (int i = 1; i <= tries; ++i) {
-            const auto outcome = PasswordChange::change(m_dir->path(), "race", password(i - 1), password(i), password(i));
-            if (!outcome.succeeded() && outcome.message.contains(QStringLiteral("正被另一个程序使用")) && busy < tries) {
+            const auto outcome
+                = PasswordChange::change(m_dir->path(), "race", password(i - 1), password(i), password(i));
+            if (!outcome.succeeded() && outcome.message.contains(QStringLiteral("正被另一个程序使用"))
+                && busy < tries) {
                 ++busy;
                 --i;
                 continue;
@@ -476,13 +478,15 @@ private slots:
         qInfo("%lld saves landed, %d changes told busy", qlonglong(saves.size()), busy);
         QVERIFY(saves.size() > StoreFile::kKeptVersions);
         // The store holds the last save, and each earlier version the one before, under the last password.
-        StoreFile last(PersonalStore::pathFor(m_dir->path(), "race"), "race", SecureBytes::fromByteArray(password(tries)));
+        StoreFile last(
+            PersonalStore::pathFor(m_dir->path(), "race"), "race", SecureBytes::fromByteArray(password(tries)));
         for (int n = 0; n <= StoreFile::kKeptVersions; ++n) {
             QByteArray file;
             QByteArrayView body;
             QCOMPARE(last.load(file, body, n), StoreError::None);
             QList<Text> rows;
-            QVERIFY(StoreFormat::readBody(body, PersonalStore::FieldCount, [](int) {},
+            QVERIFY(StoreFormat::readBody(
+                body, PersonalStore::FieldCount, [](int) {},
                 [&rows](const QByteArrayView* values) { rows.append(values[1].toByteArray()); }));
             QCOMPARE(rows, expectedRows(Text("b") + Text::number(saves.at(saves.size() - 1 - n)), 2));
         }

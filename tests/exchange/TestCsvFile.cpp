@@ -260,7 +260,7 @@ private slots:
                 Gbk::encode(QStringLiteral("𠀀€")) },
             nullptr);
         RecordBook::appendRecord(model, { "", "", "", "", "", "", "", "" }, nullptr);
-        RecordBook::appendRecord(model, { "x", "y", QByteArray("z\0z", 3), "", "", "", "", "" }, nullptr);
+        RecordBook::appendRecord(model, { "x", "y", "z\tz", "", "", "", "", "" }, nullptr);
         model.flushDeferred();
         const QString path = dir.filePath("out.csv");
         int row = 0;

@@ -258,7 +258,10 @@ private slots:
     void zeroCharacterInMarkedFileIsRefused()
     {
         QTemporaryDir dir;
-        writeAll(dir.filePath("in.txt"), QByteArray("\xEF\xBB\xBF" "a--b--\nsite\0hidden--", 23));
+        writeAll(dir.filePath("in.txt"),
+            QByteArray("\xEF\xBB\xBF"
+                       "a--b--\nsite\0hidden--",
+                23));
         RecordTableModel model;
         QList<Text> hidden;
         QString error;

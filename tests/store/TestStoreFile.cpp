@@ -206,7 +206,12 @@ private slots:
         QCOMPARE(result, error);
         QCOMPARE(values, error == StoreError::None ? QList<Text>({ "h1", "h2" }) : QList<Text>());
         // A refused file is never touched; a save after it asks first, since no version of it is known.
+        // One this password does not open asks for the password first: it may be another copy's new one.
         if (error != StoreError::None) {
+            if (error == StoreError::WrongPassword) {
+                QCOMPARE(saveValues(store, { "later" }, true), StoreError::PasswordChanged);
+                QCOMPARE(store.usePassword(secret(given)), StoreError::WrongPassword);
+            }
             QCOMPARE(saveValues(store, { "later" }), StoreError::Changed);
             QCOMPARE(readBytes(path), bytes);
             QCOMPARE(entries(dir.path()), QStringList({ "s.edb" }));
