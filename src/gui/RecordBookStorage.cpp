@@ -103,8 +103,9 @@ void RecordBookWindow::saveRecordBook()
         const WaitCursor wait;
         outcome = RecordBook::saveRecordBook(m_session.store, model(), false, &error);
     }
-    // The login password was changed in another copy: the rows wait for it, never sealed under the old one.
-    if (outcome == RecordBook::SaveOutcome::PasswordChanged) {
+    // The login password was changed in another copy: the rows wait for it, never sealed under the old one
+    // (asked again should it change once more meanwhile).
+    while (outcome == RecordBook::SaveOutcome::PasswordChanged) {
         if (!adoptNewPassword()) {
             return;
         }

@@ -108,9 +108,8 @@ StoreError StoreFile::save(StoreFormat::BodyWriter& body, bool overwrite)
     StoreError error = read(head, 0, StoreFormat::kMaxHeaderSize);
     // Sealed under another password, or a change left unfinished: this key may no longer sign in. The
     // derivation runs only when the store's salt is not this key's, once after another copy changed it.
-    // A store that this password was confirmed over (usePassword) may be replaced, after the usual question.
     if (QFileInfo::exists(sideFile(m_path))
-        || (error == StoreError::None && StoreFormat::versionOf(head) != m_foreignVersion
+        || (error == StoreError::None
             && StoreFormat::passwordFitsHeader(head, passwordView(), m_key) == StoreError::WrongPassword)) {
         return StoreError::PasswordChanged;
     }
@@ -297,7 +296,6 @@ StoreError StoreFile::usePassword(SecureBytes password)
     QByteArray file;
     QByteArrayView body;
     const StoreError error = load(file, body, 0, false);
-    m_foreignVersion = error == StoreError::WrongPassword ? StoreFormat::versionOf(file) : QByteArray();
     wipe(file);
     return error;
 }

@@ -54,8 +54,8 @@ public:
     void finishChange();
     // Another password for this copy (changed elsewhere), checked by the caller against the account's
     // verifier: its key is derived again from the store on disk, whose version stays unknown, so that the
-    // next save asks first. A store on disk that this password does not open (a backup under an older
-    // one) may then be replaced, that version only.
+    // next save asks first. A store on disk that this password does not open either is still never
+    // replaced by a save: it may be under a password changed again meanwhile (set it aside first).
     StoreError usePassword(SecureBytes password);
     const std::optional<QByteArray>& knownVersion() const { return m_version; } // as on disk: its leading bytes
     void forgetVersion() { m_version.reset(); } // the next save then finds the store changed, and asks
@@ -74,5 +74,4 @@ private:
     quint32 m_algorithm;
     StoreFormat::Key m_key;
     std::optional<QByteArray> m_version; // none when unknown; empty when known to be missing
-    QByteArray m_foreignVersion; // a store under another password that usePassword was told to replace
 };

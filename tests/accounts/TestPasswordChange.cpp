@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <utility>
 
 #include <csignal>
 #include <unistd.h>
@@ -122,6 +123,25 @@ namespace
         }
         return error;
     }
+
+    // A child process that a failed check must not leave running.
+    struct Child {
+        pid_t pid = -1;
+        ~Child()
+        {
+            if (pid > 0) {
+                ::kill(pid, SIGKILL);
+                ::waitpid(pid, nullptr, 0);
+            }
+        }
+        // Its exit status once it ended by itself, -1 otherwise.
+        int wait()
+        {
+            int status = 0;
+            const bool ended = ::waitpid(std::exchange(pid, -1), &status, 0) > 0;
+            return ended && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        }
+    };
 
     // The numbers another copy wrote to its log, one a line.
     QList<int> numbersIn(const QString& path)
@@ -430,14 +450,16 @@ private slots:
         QVERIFY(registerWithRows("race", 3));
         const QString landed = m_dir->filePath("landed");
         const QString stop = m_dir->filePath("stop");
-        const pid_t child = ::fork();
-        if (child == 0) {
+        Child saver { ::fork() };
+        if (saver.pid == 0) {
             Session session;
             if (!AccountOperations::signIn("race", kOld, &session).succeeded()) {
                 ::_exit(2);
             }
+            QRandomGenerator random(7);
             int known = 0;
             for (int save = 1; !QFile::exists(stop); ++save) {
+                QTest::qSleep(random.bounded(25)); // a user's saves, not a loop that never lets the lock go
                 // The passwords the user would be told of, in turn.
                 QList<Text> next;
                 for (int i = known + 1; i <= tries; ++i) {
@@ -465,15 +487,12 @@ private slots:
                 --i;
                 continue;
             }
-            QVERIFY2(outcome.succeeded(), qPrintable(outcome.message));
+            QVERIFY2(outcome.succeeded(), qPrintable(QStringLiteral("try %1: ").arg(i) + outcome.message));
         }
         QFile marker(stop);
         QVERIFY(marker.open(QIODevice::WriteOnly));
         marker.close();
-        int status = 0;
-        QCOMPARE(::waitpid(child, &status, 0), child);
-        QVERIFY(WIFEXITED(status));
-        QCOMPARE(WEXITSTATUS(status), 0);
+        QCOMPARE(saver.wait(), 0);
         const QList<int> saves = numbersIn(landed);
         qInfo("%lld saves landed, %d changes told busy", qlonglong(saves.size()), busy);
         QVERIFY(saves.size() > StoreFile::kKeptVersions);
@@ -514,8 +533,8 @@ private slots:
             QVERIFY(registerWithRows(account, rows, 2));
             const QString landed = m_dir->filePath(QStringLiteral("landed%1").arg(round));
             const QString stop = m_dir->filePath(QStringLiteral("stop%1").arg(round));
-            const pid_t saver = ::fork();
-            if (saver == 0) {
+            Child saver { ::fork() };
+            if (saver.pid == 0) {
                 Session session;
                 if (!AccountOperations::signIn(account, kOld, &session).succeeded()) {
                     ::_exit(2);
@@ -536,21 +555,18 @@ private slots:
                 }
                 ::_exit(3);
             }
-            const pid_t changer = ::fork();
-            if (changer == 0) {
+            Child changer { ::fork() };
+            if (changer.pid == 0) {
                 ::_exit(PasswordChange::change(m_dir->path(), account, kOld, kNew, kNew).succeeded() ? 0 : 1);
             }
             QTest::qSleep(random.bounded(span));
-            ::kill(changer, SIGKILL);
-            int status = 0;
-            QCOMPARE(::waitpid(changer, &status, 0), changer);
-            QVERIFY(!WIFEXITED(status) || WEXITSTATUS(status) == 0);
+            ::kill(changer.pid, SIGKILL);
+            const int changed = changer.wait();
+            QVERIFY(changed == -1 || changed == 0);
             QFile marker(stop);
             QVERIFY(marker.open(QIODevice::WriteOnly));
             marker.close();
-            QCOMPARE(::waitpid(saver, &status, 0), saver);
-            QVERIFY(WIFEXITED(status));
-            QCOMPARE(WEXITSTATUS(status), 0);
+            QCOMPARE(saver.wait(), 0);
 
             const QList<int> saves = numbersIn(landed);
             QVERIFY(!saves.isEmpty());

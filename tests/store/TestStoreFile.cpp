@@ -206,12 +206,14 @@ private slots:
         QCOMPARE(result, error);
         QCOMPARE(values, error == StoreError::None ? QList<Text>({ "h1", "h2" }) : QList<Text>());
         // A refused file is never touched; a save after it asks first, since no version of it is known.
-        // One this password does not open asks for the password first: it may be another copy's new one.
-        if (error != StoreError::None) {
-            if (error == StoreError::WrongPassword) {
-                QCOMPARE(saveValues(store, { "later" }, true), StoreError::PasswordChanged);
-                QCOMPARE(store.usePassword(secret(given)), StoreError::WrongPassword);
-            }
+        // One this password does not open is never replaced by a save, not even when told to overwrite:
+        // it may be under another copy's new password.
+        if (error == StoreError::WrongPassword) {
+            QCOMPARE(saveValues(store, { "later" }, true), StoreError::PasswordChanged);
+            QCOMPARE(store.usePassword(secret(given)), StoreError::WrongPassword);
+            QCOMPARE(saveValues(store, { "later" }, true), StoreError::PasswordChanged);
+            QCOMPARE(readBytes(path), bytes);
+        } else if (error != StoreError::None) {
             QCOMPARE(saveValues(store, { "later" }), StoreError::Changed);
             QCOMPARE(readBytes(path), bytes);
             QCOMPARE(entries(dir.path()), QStringList({ "s.edb" }));
