@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The whole program at scale: start-up, sign-in and every record-book command on 1,000, 10,000 and
 // 100,000 rows in the real windows (offscreen), each against a baseline measured in the same run.
 // Prints one tab-separated line per figure: figure, median, baseline, baseline median, ratio, goal, verdict.

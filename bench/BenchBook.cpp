@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Find and sort on a book of 100,000 rows, in the real window (offscreen): one key typed into the find
 // box, to the repaint, within a frame (16 ms); one click on a column title, to the repaint, within 300 ms.
 // The same work on the model alone, and CSV export and import of the rows, are shown for information. Prints one

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The exchange file at 100,000 rows (about 10 MB): import against building the same rows in the
 // table model, export against writing the same bytes, and with --memory the import's peak memory
 // against the file's size, printed as one line of bench/run's table; with --csv-memory SHAPE the same for

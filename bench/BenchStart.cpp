@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // A start-up to measure from outside: "login <run directory>" starts the program's login window as
 // main() does (transition off, notices answered at once); "bare" shows a plain widget of the same size.
 // Either prints "idle" from a zero-timer once its window is shown, then quits.

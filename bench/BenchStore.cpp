@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The store's goals on 100,000 records of eight fields, each against a baseline measured in the same run:
 // - save and load after sign-in (no key derivation) within 2x one encryption (decryption) of the same
 //   bytes plus one write and fsync (read) of them;

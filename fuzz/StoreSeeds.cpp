@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Writes the seed inputs of fuzz_store_file into a folder: real store files (the cheapest key derivation,
 // so the fuzzer runs fast, and the keyed hash of the account directory), a bare body and damaged files.
 // The folder keeps older seeds beside them: a version 2 store, and one without password.

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Writes the skin's window icon as a square PNG for the desktop entry, so the package carries the same picture.
 #include "widgets/Skin.h"
 

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Renders each window of the program to a PNG for the README, in a throw-away run directory.
 #include "accounts/AccountOperations.h"
 #include "core/Gbk.h"

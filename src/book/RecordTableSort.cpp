@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #include "book/RecordTableModel.h"
 
 // Putting the rows in a new order, and the header's sort mark.

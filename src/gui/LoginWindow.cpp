@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #include "gui/LoginWindow.h"
 #include "ui_LoginWindow.h"
 

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 
 // Qt's own texts (file dialogs, standard buttons and menus) in Chinese, like the rest of the program.

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The book window's account commands: the lock when the user is away, and the change of the login password.
 #include "gui/RecordBookWindow.h"
 #include "ui_RecordBookWindow.h"

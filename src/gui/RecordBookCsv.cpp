@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The book window's CSV import: accounts from other programs' CSV files.
 #include "gui/RecordBookWindow.h"
 

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The book window's exchange commands: export to and import from an exchange file; a CSV file by its name.
 #include "gui/RecordBookWindow.h"
 #include "ui_RecordBookWindow.h"

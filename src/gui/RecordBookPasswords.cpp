@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The book window's password commands: the generator of the row menu and the password check.
 #include "gui/RecordBookWindow.h"
 

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The book window's commands on rows: marking, deleting and clearing with their undo, copying a cell,
 // opening a row's address.
 #include "gui/RecordBookWindow.h"

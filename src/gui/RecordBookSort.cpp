@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The book window's sorting: a click on a column title, or Ctrl and the column's number.
 #include "gui/RecordBookWindow.h"
 

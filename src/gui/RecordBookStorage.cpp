@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The book window's store commands: load (with its way out of an unreadable store) and save.
 #include "gui/RecordBookWindow.h"
 #include "ui_RecordBookWindow.h"

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // What a user of the keyboard or of a screen reader gets from the record table: a current cell drawn
 // and moved by Qt's own keys (arrows, Home/End, PageUp/PageDown) and announced by Qt's accessibility,
 // the table's own keys on it, and the marks mirrored as the selected rows.

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The Windows virtual-key codes that the edit box's key event reports.
 #include "widgets/EditBox.h"
 

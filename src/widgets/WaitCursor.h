@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 
 // Shows the wait cursor for its lifetime, over every window of the program, for commands that can

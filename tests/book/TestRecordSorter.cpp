@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #include "book/ChangeTracker.h"
 #include "book/RecordBook.h"
 #include "book/RecordSorter.h"

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #include "core/Gbk.h"
 #include "core/RunDirectory.h"
 #include "core/Settings.h"

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #include "book/RecordBook.h"
 #include "book/RecordTableModel.h"
 #include "exchange/ExchangeFile.h"

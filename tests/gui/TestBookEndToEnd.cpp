@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The book as a user meets it: closing with unsaved changes, and copied cells leaving the clipboard.
 #include "core/Gbk.h"
 #include "core/Platform.h"

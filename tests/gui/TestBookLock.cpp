@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Lock when away and the change of the login password, through the real book window, boxes and dialogs.
 #include "accounts/AccountOperations.h"
 #include "book/RecordBook.h"

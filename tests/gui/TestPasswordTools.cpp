@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The password generator of the row menu, the password check and the marks of numbers that cannot be right,
 // through the real book window.
 #include "book/PasswordCheck.h"

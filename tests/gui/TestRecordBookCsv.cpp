@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Accounts from and to other programs' CSV files through the book window's 导入 and 导出.
 #include "core/Gbk.h"
 #include "gui/RecordBookWindow.h"

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Sorting the book by a column through the real window: a click on a title, Ctrl and the column's
 // number, what moves with the rows, and what a screen reader hears.
 #include "book/RecordTableModel.h"

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // What a screen reader finds in the record table: column headers, the rows marked for deletion as the
 // selected rows, and row numbers shown whole.
 #include "book/RecordTableModel.h"

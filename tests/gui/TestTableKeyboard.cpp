@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The record table without the mouse, and what it draws: the current cell and its keys, the cell editor's
 // copies through the secret clipboard, what a screen reader hears, the find frame, the last row in view.
 #include "gui/QtTranslation.h"

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 
 // Tests that need a second process made by fork() or a FIFO, both POSIX only. On Windows each such test skips
