@@ -235,10 +235,9 @@ namespace
             return 1;
         const qint64 peak = (statusKiB("VmHWM:") - before) * 1024;
         const double ratio = double(peak) / double(fileBytes);
-        std::printf("CSV import peak memory, 32 MiB, %s\t%.1f MB\tfile size\t%.1f MB\t%.2fx\t<= 4x\t%s\n",
-            shape == "browser"     ? "a browser's export"
-                : shape == "short" ? "short cells"
-                                   : "long notes",
+        const char* name = shape == "browser" ? "a browser's export" : "long notes";
+        name = shape == "short" ? "short cells" : name;
+        std::printf("CSV import peak memory, 32 MiB, %s\t%.1f MB\tfile size\t%.1f MB\t%.2fx\t<= 4x\t%s\n", name,
             double(peak) / 1e6, double(fileBytes) / 1e6, ratio, ratio <= 4 ? "pass" : "FAIL");
         return 0;
     }
