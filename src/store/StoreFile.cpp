@@ -110,8 +110,9 @@ StoreError StoreFile::save(StoreFormat::BodyWriter& body, bool overwrite)
     StoreError error = read(head, 0, StoreFormat::kMaxHeaderSize);
     // Sealed under another password, or a change left unfinished: this key may no longer sign in. The
     // derivation runs only when the store's salt is not this key's, once after another copy changed it.
+    // A store this copy knows (an unreadable one it was told to replace by an earlier version) is no news.
     if (QFileInfo::exists(sideFile(m_path))
-        || (error == StoreError::None
+        || (error == StoreError::None && m_version != StoreFormat::versionOf(head)
             && StoreFormat::passwordFitsHeader(head, passwordView(), m_key) == StoreError::WrongPassword)) {
         return StoreError::PasswordChanged;
     }

@@ -38,9 +38,9 @@ public:
     StoreError load(QByteArray& file, QByteArrayView& body, int version = 0, bool adopt = true);
     // Seals the body, then, under the lock, replaces the store, unless a store is on disk whose version is
     // not the one known (Changed; `overwrite` replaces it all the same). A store sealed under another
-    // password, or a change of password left unfinished beside it, gives PasswordChanged whatever
-    // `overwrite` says: the rows are never sealed under a password that no longer signs in. Nothing
-    // changes on failure.
+    // password (unless it is the version known), or a change of password left unfinished beside it, gives
+    // PasswordChanged whatever `overwrite` says: the rows are never sealed under a password that no longer
+    // signs in. Nothing changes on failure.
     StoreError save(StoreFormat::BodyWriter& body, bool overwrite);
     // Seals the store, its earlier versions and a save's ".keep" again under `password` with one fresh
     // salt, under the lock from the first read to the last rename, so that a save of another copy waits
