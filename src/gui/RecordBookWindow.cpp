@@ -9,6 +9,7 @@
 #include "book/RecordTableModel.h"
 #include "core/Gbk.h"
 #include "core/Settings.h"
+#include "gui/AboutDialog.h"
 #include "gui/AppState.h"
 #include "gui/FindBar.h"
 #include "gui/RecordTableView.h"
@@ -17,6 +18,7 @@
 #include "widgets/IdleWatcher.h"
 #include "widgets/SecretClipboard.h"
 #include "widgets/TipBox.h"
+#include "widgets/TitleBar.h"
 #include "widgets/Transition.h"
 #include "widgets/WaitCursor.h"
 
@@ -73,6 +75,11 @@ RecordBookWindow::RecordBookWindow(Session session, QWidget* parent)
     connect(m_ui->选择框EX1显示密码, &QCheckBox::clicked, this, &RecordBookWindow::setPasswordHiding);
     connect(m_ui->按钮EX1密码体检, &QPushButton::clicked, this, &RecordBookWindow::checkPasswords);
     connect(m_ui->按钮EX1修改密码, &QPushButton::clicked, this, &RecordBookWindow::changePassword);
+    // 关于 sits in the title bar (F1 from the keyboard), away from the row of commands.
+    titleBar()->setAboutVisible(true);
+    connect(titleBar(), &TitleBar::aboutClicked, this, &RecordBookWindow::showAbout);
+    auto* about = new QShortcut(QKeySequence::HelpContents, this);
+    connect(about, &QShortcut::activated, this, &RecordBookWindow::showAbout);
 
     RecordTableView* view = m_ui->超级列表框EX1;
     connect(view, &RecordTableView::rowPressed, this, &RecordBookWindow::toggleRowSelection);
@@ -287,4 +294,10 @@ void RecordBookWindow::showRowMenu(int row, int column)
     m_rowMenu->setMenuItemVisible(m_generateItem, column == RecordBook::PasswordColumn);
     m_rowMenu->setMenuItemDisabled(m_undoMenuItem, !canUndoDelete());
     m_rowMenu->popUpMenu(QCursor::pos());
+}
+
+void RecordBookWindow::showAbout()
+{
+    AboutDialog dialog(this);
+    dialog.exec();
 }

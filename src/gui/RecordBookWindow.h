@@ -89,6 +89,8 @@ public:
     UnlockBox* unlockBox() const;
     IdleWatcher* idleWatcher() const { return m_idle; }
     void changePassword();
+    // 关于: version, licence, third-party components, where the source is.
+    void showAbout();
 
 protected:
     bool mayClose() override;

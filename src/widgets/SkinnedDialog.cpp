@@ -79,6 +79,11 @@ EditBox* SkinnedDialog::addBox(const QString& caption, int inputFlags, const QSt
     return box;
 }
 
+void SkinnedDialog::addContent(QWidget* widget)
+{
+    m_content->addWidget(widget);
+}
+
 QPushButton* SkinnedDialog::addButton(const QString& caption, const QString& objectName, bool isDefault)
 {
     if (!m_buttons) {

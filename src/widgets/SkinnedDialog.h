@@ -34,6 +34,8 @@ protected:
     QLabel* addText(const QString& text);
     // A box with its caption on the left; the caption names the box for screen readers.
     EditBox* addBox(const QString& caption, int inputFlags, const QString& objectName);
+    // A control of the subclass's own, below the texts and boxes added before it.
+    void addContent(QWidget* widget);
     // The default button is the one Enter in a box presses.
     QPushButton* addButton(const QString& caption, const QString& objectName, bool isDefault = false);
     // Sizes the dialog to its content and centres it; call after the last add.

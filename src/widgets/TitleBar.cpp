@@ -12,7 +12,7 @@
 
 namespace
 {
-    enum class Glyph { Minimise, Close };
+    enum class Glyph { About, Minimise, Close };
 
     QIcon glyphIcon(Glyph glyph, const QSize& size)
     {
@@ -27,7 +27,12 @@ namespace
             p.setRenderHint(QPainter::Antialiasing);
             p.setPen(QPen(colours[glyph == Glyph::Close ? i : 0], 1.6));
             const QPointF c(size.width() / 2.0, size.height() / 2.0);
-            if (glyph == Glyph::Minimise) {
+            if (glyph == Glyph::About) {
+                QFont font = Skin::titleFont();
+                font.setBold(true);
+                p.setFont(font);
+                p.drawText(QRectF(QPointF(0, 0), size), Qt::AlignCenter, QStringLiteral("?"));
+            } else if (glyph == Glyph::Minimise) {
                 p.drawLine(QPointF(c.x() - 5, c.y() + 3), QPointF(c.x() + 5, c.y() + 3));
             } else {
                 p.drawLine(QPointF(c.x() - 4.5, c.y() - 4.5), QPointF(c.x() + 4.5, c.y() + 4.5));
@@ -58,6 +63,7 @@ TitleBar::TitleBar(QWidget* parent)
     : QWidget(parent)
     , m_icon(new QLabel(this))
     , m_title(new QLabel(this))
+    , m_about(makeButton(this, QStringLiteral("titleBarAbout"), QStringLiteral("关于"), Glyph::About, 28))
     , m_minimise(makeButton(this, QStringLiteral("titleBarMinimise"), QStringLiteral("最小化"), Glyph::Minimise, 28))
     , m_close(makeButton(this, QStringLiteral("titleBarClose"), QStringLiteral("关闭"), Glyph::Close, 39))
 {
@@ -80,11 +86,14 @@ TitleBar::TitleBar(QWidget* parent)
     // The caption buttons hang from the top edge, side by side, as on the classic skins.
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(0);
+    buttons->addWidget(m_about);
     buttons->addWidget(m_minimise);
     buttons->addWidget(m_close);
     layout->addLayout(buttons);
     layout->setAlignment(buttons, Qt::AlignTop | Qt::AlignRight);
 
+    m_about->hide();
+    connect(m_about, &QToolButton::clicked, this, &TitleBar::aboutClicked);
     connect(m_minimise, &QToolButton::clicked, this, &TitleBar::minimiseClicked);
     connect(m_close, &QToolButton::clicked, this, &TitleBar::closeClicked);
 }
@@ -108,6 +117,11 @@ QString TitleBar::title() const
 void TitleBar::setMinimiseVisible(bool visible)
 {
     m_minimise->setVisible(visible);
+}
+
+void TitleBar::setAboutVisible(bool visible)
+{
+    m_about->setVisible(visible);
 }
 
 void TitleBar::mousePressEvent(QMouseEvent* event)

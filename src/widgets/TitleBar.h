@@ -8,7 +8,8 @@
 class QLabel;
 class QToolButton;
 
-// The skinned title bar along the top of a frameless window: icon, title, minimise and close buttons.
+// The skinned title bar along the top of a frameless window: icon, title, minimise and close buttons, and where a
+// window asks for it, a "关于" button before them.
 class TitleBar : public QWidget
 {
     Q_OBJECT
@@ -20,12 +21,15 @@ public:
     void setTitle(const QString& title);
     QString title() const;
     void setMinimiseVisible(bool visible);
+    void setAboutVisible(bool visible);
 
     QLabel* titleLabel() const { return m_title; }
+    QToolButton* aboutButton() const { return m_about; }
     QToolButton* minimiseButton() const { return m_minimise; }
     QToolButton* closeButton() const { return m_close; }
 
 signals:
+    void aboutClicked();
     void minimiseClicked();
     void closeClicked();
 
@@ -38,6 +42,7 @@ private:
     QString m_titleText;
     QLabel* m_icon;
     QLabel* m_title;
+    QToolButton* m_about;
     QToolButton* m_minimise;
     QToolButton* m_close;
     bool m_dragging = false;
