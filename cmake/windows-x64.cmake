@@ -1,6 +1,6 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Cross build for 64-bit Windows with MinGW-w64 (posix threads: C++20's std::thread and Qt need them), against the
-# static Qt, libsodium and zxcvbn that scripts/windows-toolchain builds. Used by scripts/windows-release and
+# static Qt and libsodium that scripts/windows-toolchain builds. Used by scripts/windows-release and
 # scripts/windows-test; TAVRINEL_WINDOWS_PREFIX (environment or cache) names that toolchain's folder.
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)

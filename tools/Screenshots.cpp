@@ -16,6 +16,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QPainter>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -63,6 +65,18 @@ int main(int argc, char** argv)
     }
     book->findChild<QCheckBox*>(QStringLiteral("选择框EX1显示密码"))->click();
     book->grab().save(outDir + QStringLiteral("/recordbook.png"));
+    // The screen as it shows the book: its available area, the book placed and sized on it.
+    if (const QScreen* screen = book->screen()) {
+        const QRect area = screen->availableGeometry();
+        const qreal ratio = book->devicePixelRatioF();
+        QImage picture((QSizeF(area.size()) * ratio).toSize(), QImage::Format_RGB32);
+        picture.setDevicePixelRatio(ratio);
+        picture.fill(QColor(0x3a, 0x5f, 0x85));
+        QPainter painter(&picture);
+        painter.drawPixmap(book->pos() - area.topLeft(), book->grab());
+        painter.end();
+        picture.save(outDir + QStringLiteral("/recordbook-%1x%2.png").arg(area.width()).arg(area.height()));
+    }
 
     NoticeBox box(
         NoticeRequest { QStringLiteral("提示 :"), QStringLiteral("登录成功"), { QStringLiteral("确认") }, 1, 3000 },

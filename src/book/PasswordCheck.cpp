@@ -2,10 +2,12 @@
 
 #include "book/PasswordCheck.h"
 
+#include "book/PasswordWords.h"
 #include "book/RecordBook.h"
 #include "book/RecordTableModel.h"
 #include "core/Gbk.h"
 
+#include <QDate>
 #include <QHash>
 #include <QStringList>
 
@@ -14,16 +16,65 @@
 
 namespace
 {
-    // A record's own texts that a password may be made of.
-    constexpr int kUserWordColumns[] = { 2, 3, 5, 6, 7, 8 };
     // Rows named in a "same password" reason; more are counted.
     constexpr qsizetype kRowsNamed = 5;
+
+    constexpr int kCategoryColumn = 2;
+    constexpr int kAccountColumn = 3;
+    constexpr int kEmailColumn = 6;
+    constexpr int kNameColumn = 8;
+
+    QString decoded(const Text& text)
+    {
+        // Most cells are ASCII: no converter for them.
+        for (const char c : text) {
+            if (Gbk::isLeadByte(c)) {
+                return Gbk::decode(text);
+            }
+        }
+        return QString::fromLatin1(text);
+    }
 } // namespace
+
+QList<PasswordStrength::KnownWord> PasswordCheck::knownWords(const RecordTableModel& table, int row)
+{
+    QList<PasswordStrength::KnownWord> words;
+    auto add = [&words](const QString& text, const QString& reason) {
+        if (text.size() >= 2) {
+            words.append({ text, reason });
+        }
+    };
+    const QString account = decoded(table.cellText(row, kAccountColumn));
+    add(account, QStringLiteral("含有本行的账号"));
+    add(decoded(table.cellText(row, RecordBook::MobileColumn)), QStringLiteral("含有本行的手机号"));
+    const QString email = decoded(table.cellText(row, kEmailColumn));
+    add(email, QStringLiteral("含有本行的邮箱"));
+    if (const qsizetype at = email.indexOf(u'@'); at > 0) {
+        add(email.left(at), QStringLiteral("含有本行的邮箱"));
+    }
+    const QString idCard = decoded(table.cellText(row, RecordBook::IdCardColumn));
+    add(idCard, QStringLiteral("含有本行的身份证号"));
+    if (idCard.size() == 18) {
+        const QString born = idCard.mid(6, 8);
+        add(born, QStringLiteral("含有本行身份证上的生日"));
+        add(born.mid(2), QStringLiteral("含有本行身份证上的生日"));
+        add(born.mid(4), QStringLiteral("含有本行身份证上的生日"));
+        add(idCard.right(6), QStringLiteral("含有本行的身份证号"));
+    }
+    const QString name = decoded(table.cellText(row, kNameColumn));
+    add(name, QStringLiteral("含有本行的姓名"));
+    for (const QString& pinyin : PasswordWords::namePinyin(name)) {
+        add(pinyin, QStringLiteral("含有本行姓名的拼音"));
+    }
+    add(decoded(table.cellText(row, kCategoryColumn)), QStringLiteral("含有本行的账号类别"));
+    return words;
+}
 
 PasswordCheck::PasswordCheck(const RecordTableModel& table, const QList<Text>* hiddenPasswords)
     : m_table(table)
     , m_hiddenPasswords(hiddenPasswords)
     , m_rowCount(table.recordRowCount())
+    , m_year(QDate::currentDate().year())
 {
 }
 
@@ -60,11 +111,13 @@ QList<PasswordCheck::Finding> PasswordCheck::checkNext(int rows)
             if (same.size() > 1) {
                 finding.sameRows = same;
             }
-            QList<Text> words;
-            for (const int column : kUserWordColumns) {
-                words.append(m_table.cellText(m_next, column));
+            const PasswordStrength::Estimate estimate
+                = PasswordStrength::estimate(decoded(password), knownWords(m_table, m_next), m_year);
+            finding.weak = estimate.isWeak();
+            if (finding.weak) {
+                finding.weakReasons = estimate.reasons;
+                finding.timeToGuess = PasswordStrength::timeToGuess(estimate.guesses);
             }
-            finding.weak = estimateBits(password, words) < WeakBelowBits;
         }
         if (finding.empty || !finding.sameRows.isEmpty() || finding.weak) {
             findings.append(finding);
@@ -102,7 +155,9 @@ QString PasswordCheck::describe(const Finding& finding)
                 : QStringLiteral("与第 %1 行相同").arg(named.join(QStringLiteral("、"))));
     }
     if (finding.weak) {
-        reasons.append(QStringLiteral("弱密码"));
+        QStringList why = finding.weakReasons;
+        why.append(finding.timeToGuess);
+        reasons.append(QStringLiteral("弱密码：") + why.join(QStringLiteral("，")));
     }
     return reasons.join(QStringLiteral("；"));
 }

@@ -2,6 +2,7 @@
 
 #pragma once
 
+#include "book/PasswordStrength.h"
 #include "core/Text.h"
 
 #include <QHash>
@@ -10,17 +11,13 @@
 
 class RecordTableModel;
 
-// The password check: which rows have an empty password, one that another row uses too, or one that zxcvbn
-// estimates below WeakBelowBits. It reads the passwords and writes nothing; what it reports names rows, never a
-// password. A long table is checked a slice at a time (checkNext): first every row is grouped by password, then
-// each is estimated, which takes tens of microseconds a row.
+// The password check: which rows have an empty password, one that another row uses too, or one that
+// PasswordStrength finds weak, counting the row's own texts as words an attacker knows. It reads the passwords
+// and writes nothing; what it reports names rows, never a password. A long table is checked a slice at a time
+// (checkNext): first every row is grouped by password, then each is estimated, which takes microseconds a row.
 class PasswordCheck
 {
 public:
-    // zxcvbn's estimate in bits (log2 of the guesses needed) under which a password counts as weak: about a
-    // trillion guesses, hours for an offline attack on a fast hash.
-    static constexpr double WeakBelowBits = 40.0;
-
     struct Finding {
         int row = 0; // 1-based
         bool empty = false;
@@ -28,6 +25,9 @@ public:
         // one password share one list.
         QList<int> sameRows;
         bool weak = false;
+        // Why it is weak and how soon it falls, in the user's words; empty when it is not.
+        QStringList weakReasons;
+        QString timeToGuess;
     };
 
     // In hiding mode the real passwords are `hiddenPasswords` (item i for row i); a row without an item is read
@@ -43,13 +43,12 @@ public:
     // Every row at once.
     static QList<Finding> checkAll(const RecordTableModel& table, const QList<Text>* hiddenPasswords);
 
-    // zxcvbn's estimate of the password (GBK bytes), in bits. `userWords` are texts of the same record (its
-    // account, category, phone, name...) that make a password guessable when it is built from them.
-    static double estimateBits(const Text& password, const QList<Text>& userWords = {});
-    // False in a build without zxcvbn: no password is then found weak.
-    static bool estimatesStrength();
+    // The texts of row `row` that a password may be built from, each with what to say when it is: the account,
+    // the phone, the e-mail and its name part, the ID-card number with the birth date in it and its last six
+    // digits, the name as typed and in pinyin, the category.
+    static QList<PasswordStrength::KnownWord> knownWords(const RecordTableModel& table, int row);
     // What is wrong with the row's password, in the user's words: "密码为空", "与第 3、5 行相同" (the first few
-    // rows and the count when there are many), "弱密码"; joined by "；".
+    // rows and the count when there are many), "弱密码：只有数字，几秒内可被猜中"; joined by "；".
     static QString describe(const Finding& finding);
 
 private:
@@ -64,4 +63,5 @@ private:
     int m_rowCount = 0;
     int m_grouped = 0; // rows grouped by password so far
     int m_next = 1; // the next row to check, once all are grouped
+    int m_year; // dates in passwords are judged from this year
 };

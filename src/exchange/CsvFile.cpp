@@ -123,6 +123,32 @@ QString CsvFile::columnsQuestion(const Import& import)
     return lines.join(QLatin1Char('\n'));
 }
 
+QString CsvFile::importSummary(const Import& import)
+{
+    QString summary = QStringLiteral("已导入 %1 行").arg(import.rowCount);
+    QStringList leftOut;
+    for (int i = 0; i < import.header.size(); ++i) {
+        const auto& source = import.columns.source;
+        if (std::find(source.begin(), source.end(), i) != source.end()) {
+            continue;
+        }
+        QString title = import.header[i].trimmed();
+        if (title.size() > MaxTitleLength) {
+            title = title.left(MaxTitleLength) + QStringLiteral("…");
+        }
+        leftOut.append(title.isEmpty() ? QStringLiteral("第 %1 列").arg(i + 1) : QStringLiteral("“%1”").arg(title));
+    }
+    if (!leftOut.isEmpty()) {
+        // A long list names the first columns and counts the rest.
+        const qsizetype shown = std::min<qsizetype>(leftOut.size(), MaxQuestionColumns);
+        summary += QStringLiteral("\n以下列没有导入：") + leftOut.mid(0, shown).join(QStringLiteral("、"));
+        if (leftOut.size() > shown) {
+            summary += QStringLiteral(" 等 %1 列").arg(leftOut.size());
+        }
+    }
+    return summary;
+}
+
 void CsvFile::appendTo(const Import& import, RecordTableModel& table, QList<Text>& hiddenPasswords, bool hiding)
 {
     table.flushDeferred();

@@ -41,6 +41,8 @@ public:
     static bool read(const QString& path, Import& import, QString* error);
     // The question for a title row we do not know: each column and what it will fill.
     static QString columnsQuestion(const Import& import);
+    // What an import brought in: "已导入 N 行", and the titles of the file's columns it left out.
+    static QString importSummary(const Import& import);
     // Appends the rows after the table's rows, each record straight into its row; in hiding mode the
     // passwords go to the list and the cells show the mask.
     static void appendTo(const Import& import, RecordTableModel& table, QList<Text>& hiddenPasswords, bool hiding);

@@ -6,7 +6,6 @@
 #include "book/RecordBook.h"
 #include "core/Gbk.h"
 #include "gui/RecordTableView.h"
-#include "widgets/Skin.h"
 
 #include <QAbstractTableModel>
 #include <QElapsedTimer>
@@ -53,7 +52,9 @@ public:
     int columnCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : 4; }
     QVariant data(const QModelIndex& index, int role) const override
     {
-        if (!checkIndex(index, CheckIndexOption::IndexIsValid) || role != Qt::DisplayRole) {
+        // A long reason is cut in its cell: its tip shows it whole.
+        const bool tip = role == Qt::ToolTipRole && index.column() == 3;
+        if (!checkIndex(index, CheckIndexOption::IndexIsValid) || (role != Qt::DisplayRole && !tip)) {
             return {};
         }
         const PasswordCheck::Finding& finding = m_findings.at(index.row());
@@ -84,16 +85,21 @@ private:
 };
 
 PasswordCheckDialog::PasswordCheckDialog(RecordTableView* table, const QList<Text>* hiddenPasswords, QWidget* parent)
-    : QDialog(parent)
+    : SkinnedDialog(QStringLiteral("密码体检"), parent)
     , m_ui(new Ui::PasswordCheckDialog)
     , m_table(table)
     , m_check(*table->recordModel(), hiddenPasswords)
     , m_findings(new PasswordFindingsModel(*table->recordModel(), this))
     , m_slices(new QTimer(this))
 {
-    m_ui->setupUi(this);
+    // The form is the body under the skinned title bar.
+    auto* body = new QWidget(this);
+    m_ui->setupUi(body);
+    body->setMinimumSize(body->size());
+    m_ui->mainLayout->setContentsMargins(0, 0, 0, 0);
+    addContent(body);
+    connect(this, &SkinnedDialog::closeAsked, this, [this] { done(Rejected); });
     setObjectName(QStringLiteral("passwordCheck"));
-    Skin::applyTo(this);
 
     QTableView* list = m_ui->findingsList;
     list->setModel(m_findings);
@@ -116,6 +122,7 @@ PasswordCheckDialog::PasswordCheckDialog(RecordTableView* table, const QList<Tex
     m_ui->goButton->setEnabled(false);
     m_slices->start(0);
     checkSlice();
+    finishLayout();
 }
 
 PasswordCheckDialog::~PasswordCheckDialog() = default;
@@ -156,9 +163,8 @@ void PasswordCheckDialog::checkSlice()
     if (m_check.rowCount() == 0) {
         showStatus(QStringLiteral("表格中没有记录"));
     } else {
-        const QString found = lines == 0 ? QStringLiteral("没有发现需要注意的密码")
-                                         : QStringLiteral("共 %1 行的密码需要注意").arg(lines);
-        showStatus(PasswordCheck::estimatesStrength() ? found : found + QStringLiteral("（此版本未检查密码强度）"));
+        showStatus(lines == 0 ? QStringLiteral("没有发现需要注意的密码")
+                              : QStringLiteral("共 %1 行的密码需要注意").arg(lines));
     }
 }
 

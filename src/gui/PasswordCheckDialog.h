@@ -5,7 +5,7 @@
 #include "book/PasswordCheck.h"
 #include "core/Text.h"
 
-#include <QDialog>
+#include "widgets/SkinnedDialog.h"
 
 #include <memory>
 
@@ -20,10 +20,11 @@ class RecordTableView;
 class PasswordFindingsModel;
 
 // "密码体检": lists the rows whose password is empty, the same as another row's, or weak, by row number, category,
-// account and reason, never the password. The check runs in slices between events, so that a long table never
-// freezes the window; the list fills as it goes. Choosing a line (Enter, a double-click or "转到该行") closes the
-// box and goes to that row of the table, as find does: current row, scrolled into view, framed.
-class PasswordCheckDialog : public QDialog
+// account and reason (for a weak one, why and how soon it falls), never the password. The check runs in slices between
+// events, so that a long table never freezes the window; the list fills as it goes. Choosing a line (Enter, a
+// double-click or "转到该行") closes the box and goes to that row of the table, as find does: current row, scrolled
+// into view, framed.
+class PasswordCheckDialog : public SkinnedDialog
 {
     Q_OBJECT
 public:

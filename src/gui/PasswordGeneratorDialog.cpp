@@ -3,20 +3,23 @@
 #include "gui/PasswordGeneratorDialog.h"
 #include "ui_PasswordGeneratorDialog.h"
 
-#include "widgets/Skin.h"
-
 #include <QCheckBox>
 #include <QFontDatabase>
 #include <QPushButton>
 #include <QSpinBox>
 
 PasswordGeneratorDialog::PasswordGeneratorDialog(QWidget* parent)
-    : QDialog(parent)
+    : SkinnedDialog(QStringLiteral("生成密码"), parent)
     , m_ui(new Ui::PasswordGeneratorDialog)
 {
-    m_ui->setupUi(this);
+    // The form is the body under the skinned title bar.
+    auto* body = new QWidget(this);
+    m_ui->setupUi(body);
+    body->setMinimumSize(body->size());
+    m_ui->mainLayout->setContentsMargins(0, 0, 0, 0);
+    addContent(body);
+    connect(this, &SkinnedDialog::closeAsked, this, [this] { done(Rejected); });
     setObjectName(QStringLiteral("passwordGenerator"));
-    Skin::applyTo(this);
     // Fixed-width, so that each character reads unambiguously.
     m_ui->passwordBox->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     m_ui->lengthBox->setRange(PasswordGenerator::MinLength, PasswordGenerator::MaxLength);
@@ -30,6 +33,7 @@ PasswordGeneratorDialog::PasswordGeneratorDialog(QWidget* parent)
     connect(m_ui->fillButton, &QPushButton::clicked, this, &QDialog::accept);
     connect(m_ui->cancelButton, &QPushButton::clicked, this, &QDialog::reject);
     regenerate();
+    finishLayout();
 }
 
 PasswordGeneratorDialog::~PasswordGeneratorDialog()

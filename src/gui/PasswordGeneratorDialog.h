@@ -5,7 +5,7 @@
 #include "book/PasswordGenerator.h"
 #include "core/Text.h"
 
-#include <QDialog>
+#include "widgets/SkinnedDialog.h"
 
 #include <memory>
 
@@ -16,7 +16,7 @@ namespace Ui
 
 // "生成密码": the length, the kinds of characters and "不含易混淆字符"; every change draws a new password,
 // "重新生成" draws another, "填入" accepts the one shown (the caller writes it into the cell), "取消" rejects.
-class PasswordGeneratorDialog : public QDialog
+class PasswordGeneratorDialog : public SkinnedDialog
 {
     Q_OBJECT
 public:

@@ -34,4 +34,5 @@ void RecordBookWindow::importCsv(const QString& path)
     }
     table()->redrawTable();
     table()->scrollToRow(table()->rowCount());
+    showNoticeBox(QStringLiteral("提示"), CsvFile::importSummary(import), { QStringLiteral("确认") });
 }

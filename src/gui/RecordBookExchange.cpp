@@ -38,6 +38,17 @@ void RecordBookWindow::exportAccounts()
     if (!run) {
         return;
     }
+    // Once a session: the file is not the encrypted store, whoever opens it reads every password.
+    if (!m_clearTextTold) {
+        if (showNoticeBox(QStringLiteral("提示"),
+                QStringLiteral("导出的文件以明文保存全部密码，任何能打开该文件的人都能看到它们。\n"
+                               "请把它存放在安全的地方，用完后删除。是否继续导出？"),
+                { QStringLiteral("继续导出"), QStringLiteral("取消导出") })
+            != 1) {
+            return;
+        }
+        m_clearTextTold = true;
+    }
     const auto& choose = appState().services.chooseExportFile;
     const QString path = choose ? choose(this, dialogFolder()) : QString();
     if (path.isEmpty()) {
@@ -64,7 +75,9 @@ void RecordBookWindow::exportAccounts()
         exported = csv ? CsvFile::exportTable(path, model()) : ExchangeFile::exportTable(path, model());
     }
     if (exported) {
-        showNoticeBox(QStringLiteral("提示"), QStringLiteral("保存成功"), { QStringLiteral("确认") });
+        showNoticeBox(QStringLiteral("提示"),
+            QStringLiteral("已导出 %1 行到：\n%2").arg(model().recordRowCount()).arg(QDir::toNativeSeparators(path)),
+            { QStringLiteral("确认") });
     } else {
         showNoticeBox(QStringLiteral("告警 :"), QStringLiteral("导出失败：无法写入该文件"), { QStringLiteral("确认") });
     }

@@ -11,7 +11,9 @@
 #include "core/Settings.h"
 #include "gui/AboutDialog.h"
 #include "gui/AppState.h"
+#include "gui/CellMarkLine.h"
 #include "gui/FindBar.h"
+#include "gui/RecordBookLayout.h"
 #include "gui/RecordTableView.h"
 #include "gui/RowMenu.h"
 #include "widgets/EditBox.h"
@@ -64,6 +66,8 @@ RecordBookWindow::RecordBookWindow(Session session, QWidget* parent)
 {
     m_ui->setupUi(this);
     setupSkin(QStringLiteral("Tavrinel"), QSize(1089, 528));
+    auto* markLine = new CellMarkLine(m_ui->超级列表框EX1, this);
+    setResizable(RecordBookLayout::apply(this, m_ui->超级列表框EX1, markLine, m_ui->标签EX1), size());
 
     connect(m_ui->按钮EX1新建, &QPushButton::clicked, this, &RecordBookWindow::addRecordRow);
     connect(m_ui->按钮EX1删除该行, &QPushButton::clicked, this, &RecordBookWindow::deleteSelectedRecords);
@@ -75,6 +79,7 @@ RecordBookWindow::RecordBookWindow(Session session, QWidget* parent)
     connect(m_ui->选择框EX1显示密码, &QCheckBox::clicked, this, &RecordBookWindow::setPasswordHiding);
     connect(m_ui->按钮EX1密码体检, &QPushButton::clicked, this, &RecordBookWindow::checkPasswords);
     connect(m_ui->按钮EX1修改密码, &QPushButton::clicked, this, &RecordBookWindow::changePassword);
+    connect(m_ui->按钮EX1锁定, &QPushButton::clicked, this, &RecordBookWindow::lockBook);
     // 关于 sits in the title bar (F1 from the keyboard), away from the row of commands.
     titleBar()->setAboutVisible(true);
     connect(titleBar(), &TitleBar::aboutClicked, this, &RecordBookWindow::showAbout);
@@ -107,6 +112,7 @@ RecordBookWindow::RecordBookWindow(Session session, QWidget* parent)
         [this](int row) { openRecordAddress(row, RecordBook::ButtonColumn); });
     auto* undo = new QShortcut(QKeySequence::Undo, this);
     connect(undo, &QShortcut::activated, this, &RecordBookWindow::undoDelete);
+    setupKeys();
 
     m_changes = new ChangeTracker(view->recordModel(), this);
     m_clipboard = new SecretClipboard(this);

@@ -98,6 +98,9 @@ protected:
 private:
     RecordTableModel& model() const;
     void setEditingButtonsEnabled(bool enabled);
+    // Ctrl+S, Ctrl+N, Delete and Ctrl+L (RecordBookKeys.cpp).
+    void setupKeys();
+    void deleteByKey();
     void importCsv(const QString& path);
     // Column titles sort when clicked, Ctrl+1 to Ctrl+9 from the keyboard.
     void prepareSorting();
@@ -130,6 +133,7 @@ private:
     int m_lastPressRow = 0;
     bool m_lastPressWasMarked = false;
     QString m_lastDialogFolder;
+    bool m_clearTextTold = false; // export has said, this session, that its file holds passwords in clear
     bool m_leftButtonHeld = false;
     IdleWatcher* m_idle = nullptr;
     QLabel* m_lockCover = nullptr; // present while locked

@@ -24,7 +24,8 @@ RecordTableView::RecordTableView(QWidget* parent)
     setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
     setTabKeyNavigation(false);
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    // Sideways by whole columns: a column at the left edge, 序号's numbers above all, is never cut.
+    setHorizontalScrollMode(QAbstractItemView::ScrollPerItem);
     setWordWrap(false);
     setMouseTracking(true);
     viewport()->setMouseTracking(true);

@@ -2,6 +2,7 @@
 
 #include "widgets/NoticeBox.h"
 
+#include "widgets/ScreenFit.h"
 #include "widgets/Skin.h"
 #include "widgets/TitleBar.h"
 
@@ -11,7 +12,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
-#include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -127,10 +127,7 @@ NoticeBox::NoticeBox(const NoticeRequest& request, int tickMs, QWidget* parent)
     m_tick->setInterval(std::max(tickMs, 0));
     connect(m_tick, &QTimer::timeout, this, &NoticeBox::tick);
 
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        const QRect area = screen->geometry();
-        move(area.x() + (area.width() - width()) / 2, area.y() + (area.height() - height()) / 2);
-    }
+    ScreenFit::place(this, size());
 }
 
 NoticeBox::~NoticeBox()
@@ -153,6 +150,20 @@ void NoticeBox::done(int result)
 {
     m_tick->stop();
     QDialog::done(result);
+}
+
+void NoticeBox::keyPressEvent(QKeyEvent* event)
+{
+    // A box without buttons (the first-start notice) closes with Enter as with Esc: there is nothing else
+    // the key could mean.
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && m_buttons.isEmpty()) {
+        if (!event->isAutoRepeat()) {
+            done(0);
+        }
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 void NoticeBox::showEvent(QShowEvent* event)

@@ -3,16 +3,15 @@
 #include "widgets/SkinnedDialog.h"
 
 #include "widgets/EditBox.h"
+#include "widgets/ScreenFit.h"
 #include "widgets/Skin.h"
 #include "widgets/TitleBar.h"
 
 #include <QFontMetrics>
 #include <QFormLayout>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QScreen>
 #include <QVBoxLayout>
 
 SkinnedDialog::SkinnedDialog(const QString& heading, QWidget* parent)
@@ -96,7 +95,6 @@ QPushButton* SkinnedDialog::addButton(const QString& caption, const QString& obj
     auto* button = new QPushButton(caption, this);
     button->setObjectName(objectName);
     button->setAccessibleName(caption);
-    button->setAutoDefault(false);
     button->setDefault(isDefault);
     static_cast<QHBoxLayout*>(m_buttons)->addWidget(button);
     m_buttonList.append(button);
@@ -109,14 +107,15 @@ void SkinnedDialog::finishLayout()
         static_cast<QHBoxLayout*>(m_buttons)->addStretch();
     }
     Skin::applyTo(this);
+    const auto buttons = findChildren<QPushButton*>();
+    for (QPushButton* button : buttons) {
+        button->setAutoDefault(true);
+    }
     const QFontMetrics metrics(Skin::titleFont());
     for (QPushButton* button : std::as_const(m_buttonList)) {
         button->setFixedSize(std::max(72, metrics.horizontalAdvance(button->text()) + 24), 28);
     }
     adjustSize();
     setFixedSize(size());
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        const QRect area = screen->geometry();
-        move(area.x() + (area.width() - width()) / 2, area.y() + (area.height() - height()) / 2);
-    }
+    ScreenFit::place(this, size());
 }

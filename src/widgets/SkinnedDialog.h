@@ -38,7 +38,8 @@ protected:
     void addContent(QWidget* widget);
     // The default button is the one Enter in a box presses.
     QPushButton* addButton(const QString& caption, const QString& objectName, bool isDefault = false);
-    // Sizes the dialog to its content and centres it; call after the last add.
+    // Sizes the dialog to its content and centres it on its screen's available area; call after the last
+    // add. Enter presses whichever button has the keyboard.
     void finishLayout();
 
 private:

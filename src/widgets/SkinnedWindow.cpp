@@ -2,13 +2,15 @@
 
 #include "widgets/SkinnedWindow.h"
 
+#include "widgets/ScreenFit.h"
 #include "widgets/Skin.h"
 #include "widgets/TitleBar.h"
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
-#include <QScreen>
+#include <QPushButton>
 
 SkinnedWindow::SkinnedWindow(QWidget* parent)
     : QWidget(parent)
@@ -41,11 +43,21 @@ void SkinnedWindow::setupSkin(const QString& title, const QSize& size)
     m_titleBar->raise();
 
     Skin::applyTo(this);
+    ScreenFit::place(this, size);
+}
 
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    if (screen) {
-        const QRect area = screen->geometry();
-        move(area.x() + (area.width() - size.width()) / 2, area.y() + (area.height() - size.height()) / 2);
+void SkinnedWindow::setResizable(const QSize& minimum, const QSize& wanted)
+{
+    setMinimumSize(minimum);
+    setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    ScreenFit::place(this, wanted);
+}
+
+void SkinnedWindow::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    if (m_titleBar) {
+        m_titleBar->setGeometry(0, 0, width(), TitleBar::Height);
     }
 }
 
@@ -83,6 +95,9 @@ void SkinnedWindow::requestClose()
 bool SkinnedWindow::eventFilter(QObject* watched, QEvent* event)
 {
     const QEvent::Type type = event->type();
+    if (type == QEvent::KeyPress) {
+        return pressButtonByEnter(watched, static_cast<QKeyEvent*>(event));
+    }
     if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonDblClick && type != QEvent::MouseButtonRelease) {
         return false;
     }
@@ -113,4 +128,20 @@ bool SkinnedWindow::eventFilter(QObject* watched, QEvent* event)
         },
         Qt::QueuedConnection);
     return false;
+}
+
+bool SkinnedWindow::pressButtonByEnter(QObject* watched, QKeyEvent* event)
+{
+    // Enter presses the button that has the keyboard, as Space does (a window is no dialog, whose
+    // buttons would do it themselves). A held-down Enter that repeats presses nothing more.
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    auto* button = qobject_cast<QPushButton*>(watched);
+    if (!enter || modifiers != Qt::NoModifier || !button || !isAncestorOf(button) || !button->isEnabled()) {
+        return false;
+    }
+    if (!event->isAutoRepeat()) {
+        button->click();
+    }
+    return true;
 }

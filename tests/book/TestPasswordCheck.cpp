@@ -46,41 +46,8 @@ class TestPasswordCheck : public QObject
 {
     Q_OBJECT
 private slots:
-    void estimatesFollowZxcvbn_data()
-    {
-        QTest::addColumn<QString>("password");
-        QTest::addColumn<QStringList>("userWords");
-        QTest::addColumn<bool>("weak");
-        QTest::newRow("digits") << "123456" << QStringList() << true;
-        QTest::newRow("common word") << "password" << QStringList() << true;
-        QTest::newRow("keyboard row") << "qwertyuiop" << QStringList() << true;
-        QTest::newRow("random twelve") << kStrong << QStringList() << false;
-        QTest::newRow("generated sixteen") << "aB3$kL9!qW2@xZ7#" << QStringList() << false;
-        // Strong on its own, weak once the record's own account is known.
-        QTest::newRow("name and year") << "liuyangfan2024" << QStringList() << false;
-        QTest::newRow("the account and a year") << "liuyangfan2024" << QStringList { "liuyangfan" } << true;
-    }
-    void estimatesFollowZxcvbn()
-    {
-        if (!PasswordCheck::estimatesStrength()) {
-            QSKIP("this build has no zxcvbn (the Windows build where its source could not be had)");
-        }
-        QFETCH(QString, password);
-        QFETCH(QStringList, userWords);
-        QFETCH(bool, weak);
-        QList<Text> words;
-        for (const QString& word : userWords) {
-            words.append(Gbk::encode(word));
-        }
-        const double bits = PasswordCheck::estimateBits(Gbk::encode(password), words);
-        QVERIFY2((bits < PasswordCheck::WeakBelowBits) == weak, qPrintable(QString::number(bits)));
-    }
-
     void findsEmptyReusedAndWeakRows()
     {
-        if (!PasswordCheck::estimatesStrength()) {
-            QSKIP("this build has no zxcvbn (the Windows build where its source could not be had)");
-        }
         Table table({
             { "邮箱", "alice", kStrong },
             { "游戏", "bob", "" },
@@ -97,13 +64,15 @@ private slots:
         QCOMPARE(described(findings),
             QStringList({
                 "2: 密码为空",
-                "3: 与第 6 行相同；弱密码",
+                "3: 与第 6 行相同；弱密码：是最常用的密码之一，是连续的数字，几秒内可被猜中",
                 "4: 与第 5 行相同",
                 "5: 与第 4 行相同",
-                "6: 与第 3 行相同；弱密码",
+                "6: 与第 3 行相同；弱密码：是最常用的密码之一，是连续的数字，几秒内可被猜中",
                 "7: 密码为空", // empty passwords are not "the same" as each other
-                "8: 与第 9 行相同；弱密码", // built from the row's own account
-                "9: 与第 8 行相同",
+                // A name and a year: hours for whoever knows Chinese names; seconds once the row's own
+                // account is the name.
+                "8: 与第 9 行相同；弱密码：含有本行的账号，含有一个年份，几秒内可被猜中",
+                "9: 与第 8 行相同；弱密码：含有常见的姓名拼音，含有一个年份，约 3 小时可被猜中",
             }));
         // Read only.
         QVERIFY(!changes.isModified());
@@ -114,9 +83,6 @@ private slots:
     // taken for one reused password.
     void hidingModeChecksTheRealPasswords()
     {
-        if (!PasswordCheck::estimatesStrength()) {
-            QSKIP("this build has no zxcvbn (the Windows build where its source could not be had)");
-        }
         Table table({
             { "a", "alice", "***********" },
             { "b", "bob", "***********" },
@@ -128,7 +94,8 @@ private slots:
         // A list shorter than the table (cleared, then rows added) leaves the other rows to their cells.
         const QList<Text> shorter { Gbk::encode(kStrongToo) };
         QCOMPARE(described(PasswordCheck::checkAll(table.model, &shorter)),
-            QStringList({ "2: 与第 3 行相同；弱密码", "3: 与第 2 行相同；弱密码" }));
+            QStringList({ "2: 与第 3 行相同；弱密码：是重复的字符，几秒内可被猜中",
+                "3: 与第 2 行相同；弱密码：是重复的字符，几秒内可被猜中" }));
     }
 
     void manyRowsWithOnePasswordAreCounted()

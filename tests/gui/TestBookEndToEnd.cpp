@@ -15,6 +15,7 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QCursor>
+#include <QDir>
 #include <QFile>
 #include <QGuiApplication>
 #include <QLineEdit>
@@ -211,7 +212,10 @@ private slots:
         case Command::Export:
             env.fakes.exportChoices = { env.path("again.txt") };
             QTest::mouseClick(button(book, "按钮EX1导出账号密码"), Qt::LeftButton);
-            QCOMPARE(env.fakes.notices.last().body, QStringLiteral("保存成功"));
+            QCOMPARE(env.fakes.notices.last().body,
+                QStringLiteral("已导出 %1 行到：\n%2")
+                    .arg(view->rowCount())
+                    .arg(QDir::toNativeSeparators(env.path("again.txt"))));
             break;
         case Command::Clear:
         case Command::ClearEmpty:

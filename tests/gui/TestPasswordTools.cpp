@@ -243,9 +243,6 @@ private slots:
     }
     void checkListsRowsAndGoesToTheChosenOne()
     {
-        if (!PasswordCheck::estimatesStrength()) {
-            QSKIP("this build has no zxcvbn (the Windows build where its source could not be had)");
-        }
         QFETCH(QString, how);
         TestEnvironment env;
         RecordBookWindow* book = openBook();
@@ -268,7 +265,7 @@ private slots:
         QCOMPARE(lines(dialog),
             QStringList({
                 "第 2 行|邮箱|bob|密码为空",
-                "第 5 行|游戏|carol|弱密码",
+                "第 5 行|游戏|carol|弱密码：是最常用的密码之一，是连续的数字，几秒内可被猜中",
                 "第 58 行|银行|dave|与第 59 行相同",
                 "第 59 行|购物|erin|与第 58 行相同",
             }));
@@ -307,9 +304,6 @@ private slots:
     // named for screen readers.
     void checkInHidingModeShowsNoPassword()
     {
-        if (!PasswordCheck::estimatesStrength()) {
-            QSKIP("this build has no zxcvbn (the Windows build where its source could not be had)");
-        }
         TestEnvironment env;
         RecordBookWindow* book = openBook();
         setHiding(book, false);
@@ -319,8 +313,8 @@ private slots:
         PasswordCheckDialog* dialog = runCheck(book);
         const QStringList shown = lines(dialog);
         QCOMPARE(shown,
-            QStringList(
-                { "第 1 行|邮箱|alice|与第 2 行相同", "第 2 行|游戏|bob|与第 1 行相同", "第 3 行|论坛|carol|弱密码" }));
+            QStringList({ "第 1 行|邮箱|alice|与第 2 行相同", "第 2 行|游戏|bob|与第 1 行相同",
+                "第 3 行|论坛|carol|弱密码：是最常用的密码之一，含有连续的字母，含有连续的数字，几秒内可被猜中" }));
         for (const QString& secret : { QStringLiteral("Kq7#vR2m!Lz9"), QStringLiteral("abc123") }) {
             QVERIFY(!shown.join(QString()).contains(secret));
         }
@@ -329,7 +323,10 @@ private slots:
         QVERIFY(list && list->tableInterface());
         QCOMPARE(list->text(QAccessible::Name), QStringLiteral("需要注意的密码"));
         QCOMPARE(list->tableInterface()->columnDescription(3), QStringLiteral("问题"));
-        QCOMPARE(list->tableInterface()->cellAt(2, 3)->text(QAccessible::Name), QStringLiteral("弱密码"));
+        QCOMPARE(list->tableInterface()->cellAt(2, 3)->text(QAccessible::Name), shown.at(2).section(u'|', 3));
+        // A reason longer than its cell is whole in the cell's tip.
+        QCOMPARE(dialog->findingsList()->model()->index(2, 3).data(Qt::ToolTipRole).toString(),
+            shown.at(2).section(u'|', 3));
         QAccessibleInterface* status = QAccessible::queryAccessibleInterface(dialog->statusLabel());
         QCOMPARE(status->text(QAccessible::Name), QStringLiteral("共 3 行的密码需要注意"));
 

@@ -9,6 +9,7 @@
 #include "support/WindowTestHelpers.h"
 
 #include <QCheckBox>
+#include <QDir>
 #include <QFile>
 #include <QPushButton>
 #include <QTest>
@@ -43,7 +44,8 @@ class TestRecordBookCsv : public QObject
 private slots:
     void cleanup() { closeAllWindows(); }
 
-    // A known export comes in without a question, masked in hiding mode, after the rows there.
+    // A known export comes in without a question, masked in hiding mode, after the rows there; the end tells
+    // how many rows came in and the columns that did not.
     void knownExportImportsAtOnce()
     {
         TestEnvironment env;
@@ -56,7 +58,7 @@ private slots:
         env.fakes.importChoices = { path };
         env.fakes.notices.clear();
         clickButton(book, "按钮EX1导入账号密码");
-        QVERIFY(env.fakes.notices.isEmpty());
+        QCOMPARE(env.fakes.bodies(), QStringList { QStringLiteral("已导入 2 行\n以下列没有导入：“note”") });
         RecordTableView* view = book->table();
         QCOMPARE(view->rowCount(), 2);
         QCOMPARE(view->getCellText(1, 2), Gbk::encode(QStringLiteral("微博")));
@@ -88,9 +90,12 @@ private slots:
         env.fakes.answers = { answer };
         env.fakes.notices.clear();
         clickButton(book, "按钮EX1导入账号密码");
-        QCOMPARE(env.fakes.notices.size(), 1);
+        QCOMPARE(env.fakes.notices.size(), rows > 0 ? 2 : 1);
         QCOMPARE(env.fakes.notices.first().heading, QStringLiteral("提示"));
         QVERIFY(env.fakes.notices.first().body.contains(QStringLiteral("“Phone” → （不导入）")));
+        if (rows > 0) {
+            QCOMPARE(env.fakes.notices.last().body, QStringLiteral("已导入 1 行\n以下列没有导入：“Phone”"));
+        }
         QCOMPARE(env.fakes.notices.first().buttons, (QStringList { "导入", "取消导入" }));
         QCOMPARE(book->table()->rowCount(), rows);
         if (rows > 0) {
@@ -128,7 +133,8 @@ private slots:
         env.fakes.exportChoices = { path };
         env.fakes.notices.clear();
         clickButton(book, "按钮EX1导出账号密码");
-        QCOMPARE(env.fakes.bodies(), QStringList { QStringLiteral("保存成功") });
+        QCOMPARE(env.fakes.bodies().size(), 2); // the clear-text question, then what was written where
+        QCOMPARE(env.fakes.bodies().last(), QStringLiteral("已导出 1 行到：\n%1").arg(QDir::toNativeSeparators(path)));
         QVERIFY(readAll(path).startsWith(QStringLiteral("\xFEFF\"账号类别\",\"账号\",\"密码\"").toUtf8()));
 
         env.fakes.importChoices = { path };
@@ -153,13 +159,13 @@ private slots:
         book->table()->setCellText(1, 3, "\xff\x80");
         const QString path = env.path("out.csv");
         env.fakes.exportChoices = { path };
-        env.fakes.answers = { 2 };
+        env.fakes.answers = { 1, 2 }; // 继续导出 to the clear-text question, 取消导出 to this one
         env.fakes.notices.clear();
         clickButton(book, "按钮EX1导出账号密码");
-        QCOMPARE(env.fakes.bodies(),
-            QStringList { QStringLiteral(
-                "第1行“账号”中含有不是 GBK 文字的字节，写入 CSV 文件后导入时无法原样恢复。是否仍然导出？") });
-        QCOMPARE(env.fakes.notices.first().buttons, (QStringList { "仍然导出", "取消导出" }));
+        QCOMPARE(env.fakes.bodies().size(), 2);
+        QCOMPARE(env.fakes.bodies().last(),
+            QStringLiteral("第1行“账号”中含有不是 GBK 文字的字节，写入 CSV 文件后导入时无法原样恢复。是否仍然导出？"));
+        QCOMPARE(env.fakes.notices.last().buttons, (QStringList { "仍然导出", "取消导出" }));
         QVERIFY(!QFile::exists(path));
     }
 };

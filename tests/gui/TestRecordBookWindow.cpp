@@ -22,6 +22,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QStandardPaths>
 #include <QTest>
@@ -119,7 +120,8 @@ private slots:
         TestEnvironment env;
         RecordBookWindow* book = openBook();
         QVERIFY(book->isVisible());
-        QCOMPARE(book->size(), QSize(1089, 528));
+        // Its layout's size, as far as the screen allows.
+        QCOMPARE(book->size(), QSize(1089, 528).boundedTo(book->screen()->availableGeometry().size()));
         QVERIFY(book->isHiding());
         for (const char* name : kEditingButtons) {
             QVERIFY2(!button(book, name)->isEnabled(), name);
@@ -671,17 +673,19 @@ private slots:
         fillRow(view, 1, QStringLiteral("a"));
         fillRow(view, 2, QStringLiteral("账"));
 
-        // Cancelled: nothing written, nothing shown.
+        // Cancelled: nothing written, nothing shown but the session's one word on clear text.
         env.fakes.notices.clear();
         QTest::mouseClick(button(book, "按钮EX1导出账号密码"), Qt::LeftButton);
-        QVERIFY(env.fakes.notices.isEmpty());
+        QCOMPARE(env.fakes.notices.size(), 1);
+        QVERIFY(env.fakes.notices.first().body.startsWith(QStringLiteral("导出的文件以明文保存全部密码")));
         QCOMPARE(env.fakes.dialogDirectories, QStringList { env.dir.path() });
 
         const QString file = env.path("out.txt");
         env.fakes.exportChoices = { file };
         QTest::mouseClick(button(book, "按钮EX1导出账号密码"), Qt::LeftButton);
         QCOMPARE(env.fakes.notices.last().heading, QStringLiteral("提示"));
-        QCOMPARE(env.fakes.notices.last().body, QStringLiteral("保存成功"));
+        QCOMPARE(
+            env.fakes.notices.last().body, QStringLiteral("已导出 2 行到：\n%1").arg(QDir::toNativeSeparators(file)));
         QFile out(file);
         QVERIFY(out.open(QIODevice::ReadOnly));
         QCOMPARE(out.readAll().count("--"), 16);
@@ -732,9 +736,10 @@ private slots:
 
         const QString file = env.path("out.txt");
         env.fakes.exportChoices = { file };
-        env.fakes.answers = { answer };
+        env.fakes.answers = { 1, answer }; // 继续导出 to the session's word on clear text
         env.fakes.notices.clear();
         QTest::mouseClick(button(book, "按钮EX1导出账号密码"), Qt::LeftButton);
+        env.fakes.notices.removeFirst();
         const NoticeRequest question = env.fakes.notices.first();
         QCOMPARE(question.heading, QStringLiteral("提示"));
         QCOMPARE(question.body,
@@ -743,7 +748,7 @@ private slots:
         QCOMPARE(QFile::exists(file), written);
         QCOMPARE(env.fakes.bodies().size(), written ? 2 : 1);
         if (written) {
-            QCOMPARE(env.fakes.notices.last().body, QStringLiteral("保存成功"));
+            QVERIFY(env.fakes.notices.last().body.startsWith(QStringLiteral("已导出 3 行到：")));
         }
 
         // A table every cell of which comes back is written without a question.
@@ -752,7 +757,8 @@ private slots:
         env.fakes.exportChoices = { file };
         env.fakes.notices.clear();
         QTest::mouseClick(button(book, "按钮EX1导出账号密码"), Qt::LeftButton);
-        QCOMPARE(env.fakes.bodies(), QStringList { QStringLiteral("保存成功") });
+        QCOMPARE(env.fakes.bodies(),
+            QStringList { QStringLiteral("已导出 3 行到：\n%1").arg(QDir::toNativeSeparators(file)) });
     }
 
     void importRefusesAHugeFile()

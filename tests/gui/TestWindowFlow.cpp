@@ -70,17 +70,22 @@ private slots:
         row(reg, "按钮EX1_确认注册", "QPushButton", "确认注册", { 256, 110, 72, 32 });
         row(reg, "标签EX4", "QLabel", "提示：密码最少6位数，不分大小写", { 248, 56, 80, 48 });
         const WindowKind book = WindowKind::RecordBook;
-        row(book, "超级列表框EX1", "RecordTableView", "", { 32, 32, 1040, 416 });
-        row(book, "按钮EX1导出账号密码", "QPushButton", "导出账号密码", { 32, 473, 96, 32 }, false);
-        row(book, "按钮EX1导入账号密码", "QPushButton", "导入账号密码", { 152, 473, 96, 32 });
-        row(book, "选择框EX1显示密码", "QCheckBox", "隐藏密码", { 297, 475, 79, 24 });
-        row(book, "按钮EX1清除所有", "QPushButton", "清除所有", { 419, 474, 80, 32 });
-        row(book, "按钮EX1新建", "QPushButton", "新建表", { 524, 474, 80, 32 }, false);
-        row(book, "按钮EX1读取", "QPushButton", "读取", { 633, 474, 80, 32 });
-        row(book, "按钮EX1保存", "QPushButton", "保存", { 742, 474, 80, 32 }, false);
-        row(book, "按钮EX1删除该行", "QPushButton", "删除选中行", { 852, 474, 80, 32 }, false);
+        // The book lays its controls out by its size (see TestScreenFit): no fixed place to compare.
+        const QRect laidOut;
+        row(book, "超级列表框EX1", "RecordTableView", "", laidOut);
+        row(book, "按钮EX1导出账号密码", "QPushButton", "导出账号密码", laidOut, false);
+        row(book, "按钮EX1导入账号密码", "QPushButton", "导入账号密码", laidOut);
+        row(book, "选择框EX1显示密码", "QCheckBox", "隐藏密码", laidOut);
+        row(book, "按钮EX1清除所有", "QPushButton", "清除所有", laidOut);
+        row(book, "按钮EX1新建", "QPushButton", "新建表", laidOut, false);
+        row(book, "按钮EX1读取", "QPushButton", "读取", laidOut);
+        row(book, "按钮EX1保存", "QPushButton", "保存", laidOut, false);
+        row(book, "按钮EX1删除该行", "QPushButton", "删除选中行", laidOut, false);
+        row(book, "按钮EX1密码体检", "QPushButton", "密码体检", laidOut);
+        row(book, "按钮EX1修改密码", "QPushButton", "修改密码", laidOut);
+        row(book, "按钮EX1锁定", "QPushButton", "锁定", laidOut);
         row(book, "标签EX1", "QLabel", "提示：如果隐藏密码被勾选，下不可执行导出、新建表，删除命令、保存命令。",
-            { 507, 506, 448, 24 });
+            laidOut);
     }
     void everyControlOfTheLayouts()
     {
@@ -96,7 +101,11 @@ private slots:
         QWidget* widget = window->findChild<QWidget*>(name);
         QVERIFY2(widget, qPrintable(name));
         QCOMPARE(QString::fromLatin1(widget->metaObject()->className()), className);
-        QCOMPARE(widget->geometry(), geometry);
+        if (geometry.isNull()) {
+            QVERIFY(window->rect().contains(widget->geometry()));
+        } else {
+            QCOMPARE(widget->geometry(), geometry);
+        }
         QCOMPARE(widget->isEnabled(), enabled);
         QVERIFY(widget->isVisible());
         if (auto* label = qobject_cast<QLabel*>(widget)) {
