@@ -2,8 +2,9 @@
 
 // Find and sort on a book of 100,000 rows, in the real window (offscreen): one key typed into the find
 // box, to the repaint, within a frame (16 ms); one click on a column title, to the repaint, within 300 ms.
-// The same work on the model alone, and CSV export and import of the rows, are shown for information. Prints one
-// tab-separated line per figure: figure, median, baseline, baseline median, ratio, goal, verdict.
+// The same work on the model alone, a clear and a delete with their undo, and CSV export and import of the rows,
+// are shown for information. Prints one tab-separated line per figure: figure, median, baseline, baseline
+// median, ratio, goal, verdict.
 #include "book/RecordBook.h"
 #include "book/RecordFinder.h"
 #include "book/RecordSorter.h"
@@ -125,7 +126,7 @@ namespace
         QRandomGenerator random(8164);
         model.reserveRows(kRows);
         for (int i = 0; i < kRows; ++i) {
-            RecordBook::appendRecord(model, makeRow(random), nullptr);
+            RecordBook::appendRecord(model, makeRow(random));
         }
         model.flushDeferred();
     }
@@ -141,7 +142,7 @@ namespace
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    // "--only find", "--only sort" or "--only csv" runs one part, for a profiler.
+    // "--only find", "--only sort", "--only history" or "--only csv" runs one part, for a profiler.
     const QStringList args = QCoreApplication::arguments();
     const QString only = args.size() == 3 && args[1] == QStringLiteral("--only") ? args[2] : QString();
     const auto runs = [&only](const char* part) { return only.isEmpty() || only == QLatin1String(part); };
@@ -215,13 +216,36 @@ int main(int argc, char** argv)
             clicks, 300);
     }
     if (runs("sort")) {
-        QList<Text> hidden;
         Timing sorts;
         for (int r = 0; r < kRepetitions; ++r) {
             const Qt::SortOrder order = r % 2 ? Qt::DescendingOrder : Qt::AscendingOrder;
-            timed(sorts, [&] { RecordSorter::sortRecords(model, hidden, false, 2, order); });
+            timed(sorts, [&] { RecordSorter::sortRecords(model, 2, order); });
         }
         printFigure(QStringLiteral("sort by 账号类别 on the model alone, %L1 rows").arg(kRows), sorts, 0);
+    }
+
+    // The undo history: 清除所有 and a delete of every third row, each undone, in the window, to the repaint.
+    if (runs("history")) {
+        Timing clears;
+        Timing clearUndos;
+        Timing deletes;
+        Timing deleteUndos;
+        for (int r = 0; r < kRepetitions; ++r) {
+            timed(clears, [&] { book.clearRecordBook(); });
+            timed(clearUndos, [&] { book.undo(); });
+            for (int row = 1; row <= kRows; row += 3) {
+                model.setRowSelected(row, true);
+            }
+            timed(deletes, [&] { book.deleteSelectedRecords(); });
+            timed(deleteUndos, [&] { book.undo(); });
+            if (model.recordRowCount() != kRows) {
+                die("the undo did not bring the rows back");
+            }
+        }
+        printFigure(QStringLiteral("清除所有, %L1 rows").arg(kRows), clears, 0);
+        printFigure(QStringLiteral("undo of 清除所有, %L1 rows").arg(kRows), clearUndos, 0);
+        printFigure(QStringLiteral("delete every third row, %L1 rows").arg(kRows), deletes, 0);
+        printFigure(QStringLiteral("undo of that delete, %L1 rows").arg(kRows), deleteUndos, 0);
     }
 
     // CSV files of the same rows, for information: written, then read and appended to an empty table.
@@ -236,13 +260,12 @@ int main(int argc, char** argv)
                 }
             });
             RecordTableModel back;
-            QList<Text> hidden;
             timed(imports, [&] {
                 CsvFile::Import import;
                 if (!CsvFile::read(path, import, nullptr)) {
                     die("CSV import failed");
                 }
-                CsvFile::appendTo(import, back, hidden, false);
+                CsvFile::appendTo(import, back);
             });
             if (back.recordRowCount() != kRows) {
                 die("CSV import gave the wrong rows");

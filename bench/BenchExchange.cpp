@@ -74,7 +74,7 @@ namespace
     void fillModel(RecordTableModel& model)
     {
         for (const ExchangeFormat::Row& row : table())
-            RecordBook::appendRecord(model, row, nullptr);
+            RecordBook::appendRecord(model, row);
         model.flushDeferred();
     }
 
@@ -95,8 +95,7 @@ namespace
         const QString& path = tableFile();
         for (auto _ : state) {
             RecordTableModel model;
-            QList<Text> hidden;
-            if (!ExchangeFile::importInto(path, model, hidden, false) || model.recordRowCount() != tableRows)
+            if (!ExchangeFile::importInto(path, model) || model.recordRowCount() != tableRows)
                 state.SkipWithError("import failed");
         }
     }
@@ -153,8 +152,7 @@ namespace
         clear.close();
         const qint64 before = statusKiB("VmRSS:");
         RecordTableModel model;
-        QList<Text> hidden;
-        if (!ExchangeFile::importInto(path, model, hidden, false) || model.recordRowCount() != tableRows)
+        if (!ExchangeFile::importInto(path, model) || model.recordRowCount() != tableRows)
             return 1;
         const qint64 peak = (statusKiB("VmHWM:") - before) * 1024;
         const double ratio = double(peak) / double(fileBytes);
@@ -224,12 +222,11 @@ namespace
         clear.close();
         const qint64 before = statusKiB("VmRSS:");
         RecordTableModel model;
-        QList<Text> hidden;
         {
             CsvFile::Import import;
             if (!CsvFile::read(path, import, nullptr))
                 return 1;
-            CsvFile::appendTo(import, model, hidden, false);
+            CsvFile::appendTo(import, model);
         }
         if (model.recordRowCount() != rows)
             return 1;

@@ -61,7 +61,7 @@ namespace
             fields[5] = "11010519491231002X";
             fields[6] = Gbk::encode(names.at(random.bounded(names.size())));
             fields[7] = "https://example.com/";
-            RecordBook::appendRecord(model, fields, nullptr);
+            RecordBook::appendRecord(model, fields);
         }
         model.flushDeferred();
     }
@@ -88,14 +88,14 @@ int main(int argc, char** argv)
     qsizetype findings = 0;
     for (int r = 0; r < kRepetitions; ++r) {
         double start = cpuMs();
-        PasswordCheck whole(model, nullptr);
+        PasswordCheck whole(model);
         while (!whole.isDone()) {
             findings = whole.checkNext(32).size();
         }
         check.push_back(cpuMs() - start);
 
         start = cpuMs();
-        PasswordCheck grouped(model, nullptr);
+        PasswordCheck grouped(model);
         while (grouped.checkedCount() == 0 && !grouped.isDone()) {
             grouped.checkNext(32);
         }

@@ -70,9 +70,8 @@ QList<PasswordStrength::KnownWord> PasswordCheck::knownWords(const RecordTableMo
     return words;
 }
 
-PasswordCheck::PasswordCheck(const RecordTableModel& table, const QList<Text>* hiddenPasswords)
+PasswordCheck::PasswordCheck(const RecordTableModel& table)
     : m_table(table)
-    , m_hiddenPasswords(hiddenPasswords)
     , m_rowCount(table.recordRowCount())
     , m_year(QDate::currentDate().year())
 {
@@ -80,9 +79,6 @@ PasswordCheck::PasswordCheck(const RecordTableModel& table, const QList<Text>* h
 
 Text PasswordCheck::passwordOf(int row) const
 {
-    if (m_hiddenPasswords && row <= m_hiddenPasswords->size()) {
-        return m_hiddenPasswords->at(row - 1);
-    }
     return m_table.cellText(row, RecordBook::PasswordColumn);
 }
 
@@ -126,9 +122,9 @@ QList<PasswordCheck::Finding> PasswordCheck::checkNext(int rows)
     return findings;
 }
 
-QList<PasswordCheck::Finding> PasswordCheck::checkAll(const RecordTableModel& table, const QList<Text>* hiddenPasswords)
+QList<PasswordCheck::Finding> PasswordCheck::checkAll(const RecordTableModel& table)
 {
-    PasswordCheck check(table, hiddenPasswords);
+    PasswordCheck check(table);
     QList<Finding> findings;
     while (!check.isDone()) {
         findings += check.checkNext(check.rowCount());

@@ -30,9 +30,8 @@ public:
         QString timeToGuess;
     };
 
-    // In hiding mode the real passwords are `hiddenPasswords` (item i for row i); a row without an item is read
-    // from its cell. The table and the list must outlive the check.
-    PasswordCheck(const RecordTableModel& table, const QList<Text>* hiddenPasswords);
+    // The table must outlive the check.
+    explicit PasswordCheck(const RecordTableModel& table);
 
     int rowCount() const { return m_rowCount; }
     int checkedCount() const { return m_next - 1; }
@@ -41,7 +40,7 @@ public:
     // a finding, in row order.
     QList<Finding> checkNext(int rows);
     // Every row at once.
-    static QList<Finding> checkAll(const RecordTableModel& table, const QList<Text>* hiddenPasswords);
+    static QList<Finding> checkAll(const RecordTableModel& table);
 
     // The texts of row `row` that a password may be built from, each with what to say when it is: the account,
     // the phone, the e-mail and its name part, the ID-card number with the birth date in it and its last six
@@ -58,7 +57,6 @@ private:
     Text passwordOf(int row) const;
 
     const RecordTableModel& m_table;
-    const QList<Text>* m_hiddenPasswords;
     QHash<Text, QList<int>> m_rowsByPassword;
     int m_rowCount = 0;
     int m_grouped = 0; // rows grouped by password so far

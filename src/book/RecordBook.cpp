@@ -3,6 +3,7 @@
 #include "book/RecordBook.h"
 
 #include "book/RecordTableModel.h"
+#include "book/TableChange.h"
 #include "core/Gbk.h"
 
 #include <QDateTime>
@@ -10,6 +11,7 @@
 #include <QRegularExpression>
 
 #include <charconv>
+#include <numeric>
 
 Text RecordBook::passwordMask()
 {
@@ -30,22 +32,19 @@ int RecordBook::addRecordRow(RecordTableModel& table)
     return n;
 }
 
-int RecordBook::appendRecord(
-    RecordTableModel& table, const std::array<Text, FieldCount>& fields, QList<Text>* hiddenPasswords)
+int RecordBook::appendRecord(RecordTableModel& table, const std::array<Text, FieldCount>& fields)
 {
     std::array<QByteArrayView, FieldCount> views;
     for (size_t f = 0; f < views.size(); ++f) {
         views[f] = fields[f];
     }
-    return appendRecordViews(table, views, hiddenPasswords);
+    return appendRecordViews(table, views);
 }
 
-int RecordBook::appendRecordViews(
-    RecordTableModel& table, const std::array<QByteArrayView, FieldCount>& fields, QList<Text>* hiddenPasswords)
+int RecordBook::appendRecordViews(RecordTableModel& table, const std::array<QByteArrayView, FieldCount>& fields)
 {
     // Deferred, and each row packed once: loads and imports of many rows stay linear.
     static const Text caption = buttonCaption();
-    static const Text mask = passwordMask();
     char number[16];
     const auto printed = std::to_chars(number, number + sizeof number, table.recordRowCount() + 1);
     RecordTableModel::RowViews cells;
@@ -54,84 +53,94 @@ int RecordBook::appendRecordViews(
         cells[f + 1] = fields[f];
     }
     cells[ButtonColumn - 1] = caption;
-    if (hiddenPasswords) {
-        hiddenPasswords->append(fields[PasswordColumn - 2].toByteArray());
-        cells[PasswordColumn - 1] = mask;
-    }
     return table.appendRow(cells, RowArrival::Deferred);
 }
 
-void RecordBook::deleteSelectedRecords(RecordTableModel& table, QList<Text>& hiddenPasswords)
+namespace
 {
-    // The list ends up as the password column of the rows that stay. Its items for those rows move up
-    // with them first, so that a list in step with the table needs no new text: only items that differ
-    // from their cell are replaced.
-    const qsizetype listed = std::min<qsizetype>(hiddenPasswords.size(), table.recordRowCount());
-    qsizetype kept = 0;
-    for (qsizetype i = 0; i < listed; ++i) {
-        if (!table.isRowSelected(static_cast<int>(i) + 1)) {
-            if (kept != i) {
-                hiddenPasswords[kept].swap(hiddenPasswords[i]);
-            }
-            ++kept;
-        }
+    void renumber(RecordTableModel& table)
+    {
+        table.numberRows(RecordBook::NumberColumn);
+        table.notifyColumnChanged(RecordBook::NumberColumn);
     }
-    table.removeSelectedRows();
-    const int n = table.recordRowCount();
-    table.numberRows(NumberColumn);
-    table.notifyColumnChanged(NumberColumn);
-    hiddenPasswords.resize(n);
-    Text* items = hiddenPasswords.data();
-    table.forEachRow(1, n, [items](int row, const RecordTableModel::RowViews& cells) {
-        Text& item = items[row - 1];
-        const QByteArrayView password = cells[PasswordColumn - 1];
-        if (item != password) {
-            item = password.toByteArray();
+
+    RecordBook::Change takeOut(RecordTableModel& table, const QString& name, std::vector<int> places)
+    {
+        if (places.empty()) {
+            return nullptr;
         }
-    });
+        RecordTableModel::RowBlock rows = table.takeRows(places);
+        renumber(table);
+        return TableChange::rowsRemoved(name, std::move(places), std::move(rows));
+    }
+
+    RecordBook::Change appended(const QString& name, const RecordTableModel& table, int rowsBefore)
+    {
+        return table.recordRowCount() > rowsBefore ? TableChange::rowsAppended(name, table, rowsBefore + 1) : nullptr;
+    }
+} // namespace
+
+RecordBook::Change RecordBook::newRow(RecordTableModel& table)
+{
+    const int n = addRecordRow(table);
+    return TableChange::rowsAppended(QStringLiteral("新建"), table, n);
 }
 
-void RecordBook::setPasswordHiding(RecordTableModel& table, QList<Text>& hiddenPasswords, bool hiding)
+RecordBook::Change RecordBook::deleteSelectedRecords(RecordTableModel& table)
 {
-    const int n = table.recordRowCount();
-    if (!hiding) {
-        // Never read past the list: rows without an item keep what they show.
-        const int restorable = std::min(n, static_cast<int>(hiddenPasswords.size()));
-        for (int i = 1; i <= restorable; ++i) {
-            table.setCellText(i, PasswordColumn, hiddenPasswords.at(i - 1), Repaint::Later);
+    table.flushDeferred();
+    std::vector<int> places;
+    for (int row = 1; row <= table.recordRowCount(); ++row) {
+        if (table.isRowSelected(row)) {
+            places.push_back(row);
         }
-        table.notifyColumnChanged(PasswordColumn);
-        return;
     }
-    hiddenPasswords.clear();
-    hiddenPasswords.reserve(n);
-    const Text mask = passwordMask();
-    for (int i = 1; i <= n; ++i) {
-        hiddenPasswords.append(table.cellText(i, PasswordColumn));
-        table.setCellText(i, PasswordColumn, mask, Repaint::Later);
-    }
-    table.notifyColumnChanged(PasswordColumn);
+    return takeOut(table, QStringLiteral("删除"), std::move(places));
 }
 
-void RecordBook::prepareHiddenListForAppend(const RecordTableModel& table, QList<Text>& hiddenPasswords, bool hiding)
+RecordBook::Change RecordBook::clearRecords(RecordTableModel& table)
 {
-    if (hiding && table.recordRowCount() == 0) {
-        hiddenPasswords.clear();
+    table.flushDeferred();
+    std::vector<int> places(static_cast<size_t>(table.recordRowCount()));
+    std::iota(places.begin(), places.end(), 1);
+    return takeOut(table, QStringLiteral("清除所有"), std::move(places));
+}
+
+RecordBook::Change RecordBook::fillPassword(RecordTableModel& table, int row, const Text& password)
+{
+    if (row < 1 || row > table.recordRowCount()) {
+        return nullptr;
     }
+    Text before = table.cellText(row, PasswordColumn);
+    table.setCellText(row, PasswordColumn, password);
+    Change change = TableChange::cellEdited(QStringLiteral("生成密码"), table, row, PasswordColumn, before);
+    before.fill('\0');
+    return change;
+}
+
+RecordBook::Change RecordBook::cellEdited(const RecordTableModel& table, int row, int column, const Text& before)
+{
+    return TableChange::cellEdited(QStringLiteral("编辑"), table, row, column, before);
+}
+
+RecordBook::Change RecordBook::rowsLoaded(const RecordTableModel& table, int rowsBefore)
+{
+    return appended(QStringLiteral("读取"), table, rowsBefore);
+}
+
+RecordBook::Change RecordBook::rowsImported(const RecordTableModel& table, int rowsBefore)
+{
+    return appended(QStringLiteral("导入"), table, rowsBefore);
+}
+
+void RecordBook::setPasswordHiding(RecordTableModel& table, bool hiding)
+{
+    table.setMask(hiding ? PasswordColumn : 0, Gbk::decode(passwordMask()));
 }
 
 bool RecordBook::isCopyable(const Text& cell)
 {
     return !cell.isEmpty() && !cell.contains(' ');
-}
-
-Text RecordBook::copiedText(
-    const RecordTableModel& table, const QList<Text>& hiddenPasswords, bool hiding, int row, int column)
-{
-    if (hiding && column == PasswordColumn && row >= 1 && row <= hiddenPasswords.size()) {
-        return hiddenPasswords.at(row - 1);
-    }
-    return table.cellText(row, column);
 }
 
 std::optional<QUrl> RecordBook::webAddress(const Text& cell)
@@ -174,20 +183,11 @@ namespace
     }
 } // namespace
 
-bool RecordBook::loadRecordBook(PersonalStore& store, RecordTableModel& table, QList<Text>& hiddenPasswords,
-    bool hiding, QString* error, StoreError* cause, int version)
+bool RecordBook::loadRecordBook(
+    PersonalStore& store, RecordTableModel& table, QString* error, StoreError* cause, int version)
 {
-    const qsizetype listed = hiddenPasswords.size();
-    QList<Text>* const hidden = hiding ? &hiddenPasswords : nullptr;
-    const auto begin = [&](int count) {
-        prepareHiddenListForAppend(table, hiddenPasswords, hiding);
-        table.reserveRows(count);
-        if (hidden) {
-            hiddenPasswords.reserve(hiddenPasswords.size() + count);
-        }
-    };
-    const auto visit
-        = [&table, hidden](const PersonalStore::Values& values) { appendRecordViews(table, values, hidden); };
+    const auto begin = [&table](int count) { table.reserveRows(count); };
+    const auto visit = [&table](const PersonalStore::Values& values) { appendRecordViews(table, values); };
     const StoreError result = store.load(begin, visit, version);
     if (cause) {
         *cause = result;
@@ -198,9 +198,6 @@ bool RecordBook::loadRecordBook(PersonalStore& store, RecordTableModel& table, Q
     }
     // Rows of a body that failed part way are not kept.
     table.discardDeferredRows();
-    if (hiddenPasswords.size() > listed) {
-        hiddenPasswords.resize(listed);
-    }
     if (error) {
         *error = QStringLiteral("读取失败：\n") + reason(result);
     }

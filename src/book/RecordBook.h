@@ -2,6 +2,7 @@
 
 #pragma once
 
+#include "book/TableChange.h"
 #include "core/Text.h"
 #include "store/PersonalStore.h"
 
@@ -13,6 +14,7 @@
 #include <QUrl>
 
 #include <array>
+#include <memory>
 #include <optional>
 
 class RecordTableModel;
@@ -36,23 +38,33 @@ public:
 
     // Appends a row numbered after the last one, with its button caption; returns its number.
     static int addRecordRow(RecordTableModel& table);
-    // Appends a row holding a record's eight fields; in hiding mode the password goes to the
-    // list and the cell shows the mask.
-    static int appendRecord(
-        RecordTableModel& table, const std::array<Text, FieldCount>& fields, QList<Text>* hiddenPasswords);
+    // Appends a row holding a record's eight fields.
+    static int appendRecord(RecordTableModel& table, const std::array<Text, FieldCount>& fields);
     // As above, from views of the fields' bytes: the row is packed straight from them.
-    static int appendRecordViews(
-        RecordTableModel& table, const std::array<QByteArrayView, FieldCount>& fields, QList<Text>* hiddenPasswords);
-    static void deleteSelectedRecords(RecordTableModel& table, QList<Text>& hiddenPasswords);
-    static void setPasswordHiding(RecordTableModel& table, QList<Text>& hiddenPasswords, bool hiding);
-    // Loads and imports empty the list first when they add to an empty table in hiding mode.
-    static void prepareHiddenListForAppend(const RecordTableModel& table, QList<Text>& hiddenPasswords, bool hiding);
+    static int appendRecordViews(RecordTableModel& table, const std::array<QByteArrayView, FieldCount>& fields);
+
+    // The commands that change rows. Each returns what it changed, for the undo history; null when it
+    // changed nothing.
+    using Change = std::unique_ptr<TableChange>;
+    // 新建: a row numbered after the last one.
+    static Change newRow(RecordTableModel& table);
+    // 删除: the marked rows, exactly those, and the rows after them numbered again.
+    static Change deleteSelectedRecords(RecordTableModel& table);
+    // 清除所有.
+    static Change clearRecords(RecordTableModel& table);
+    // 生成密码: the row's password replaced by a generated one.
+    static Change fillPassword(RecordTableModel& table, int row, const Text& password);
+    // An edit typed into a cell, which held `before`.
+    static Change cellEdited(const RecordTableModel& table, int row, int column, const Text& before);
+    // The rows after `rowsBefore` came from a load (读取) or an import (导入).
+    static Change rowsLoaded(const RecordTableModel& table, int rowsBefore);
+    static Change rowsImported(const RecordTableModel& table, int rowsBefore);
+
+    // Hiding mode shows the password column as masks; the cells keep the real passwords.
+    static void setPasswordHiding(RecordTableModel& table, bool hiding);
 
     // A cell may be copied when it is not empty and holds no blank byte.
     static bool isCopyable(const Text& cell);
-    // What a copy of the cell gives: its text, but in hiding mode a password cell's real password.
-    static Text copiedText(
-        const RecordTableModel& table, const QList<Text>& hiddenPasswords, bool hiding, int row, int column);
     // Only web addresses are handed to the shell; a bare host name gets "http://".
     static std::optional<QUrl> webAddress(const Text& cell);
 
@@ -61,8 +73,8 @@ public:
 
     // Appends the stored records (of the store, or of an earlier version of it) after the rows already in
     // the table. `error` is set when the store exists but cannot be read; a missing store loads nothing.
-    static bool loadRecordBook(PersonalStore& store, RecordTableModel& table, QList<Text>& hiddenPasswords, bool hiding,
-        QString* error, StoreError* cause = nullptr, int version = 0);
+    static bool loadRecordBook(
+        PersonalStore& store, RecordTableModel& table, QString* error, StoreError* cause = nullptr, int version = 0);
 
     // A store that cannot be opened is never a dead end: the read button then asks this question.
     struct Recovery {

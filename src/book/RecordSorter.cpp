@@ -4,6 +4,7 @@
 
 #include "book/RecordBook.h"
 #include "book/RecordTableModel.h"
+#include "book/TableChange.h"
 #include "core/Gbk.h"
 
 #include <QCollator>
@@ -78,36 +79,28 @@ std::vector<int> RecordSorter::sortedOrder(const QList<QByteArrayView>& cells, b
         keys, [](const QCollatorSortKey& a, const QCollatorSortKey& b) { return a.compare(b) < 0; }, order);
 }
 
-void RecordSorter::sortRecords(
-    RecordTableModel& table, QList<Text>& hiddenPasswords, bool hiding, int column, Qt::SortOrder order)
+std::unique_ptr<TableChange> RecordSorter::sortRecords(RecordTableModel& table, int column, Qt::SortOrder order)
 {
     if (!table.isSortable(column)) {
-        return;
+        return nullptr;
     }
     table.flushDeferred();
     const int n = table.recordRowCount();
-    const bool listInStep = hiddenPasswords.size() >= n;
     QList<QByteArrayView> cells;
     cells.reserve(n);
     for (int row = 1; row <= n; ++row) {
-        const bool hidden = hiding && column == RecordBook::PasswordColumn && listInStep;
-        cells.append(hidden ? QByteArrayView(hiddenPasswords[row - 1]) : table.cellView(row, column));
+        cells.append(table.cellView(row, column));
     }
-    const std::vector<int> rows = sortedOrder(cells, column == RecordBook::NumberColumn, order);
+    std::vector<int> rows = sortedOrder(cells, column == RecordBook::NumberColumn, order);
     cells.clear(); // the views point into the rows about to move
-
-    if (listInStep) {
-        QList<Text> moved;
-        moved.reserve(hiddenPasswords.size());
-        for (const int from : rows) {
-            moved.append(std::move(hiddenPasswords[from]));
-        }
-        moved.append(hiddenPasswords.mid(n));
-        hiddenPasswords.swap(moved);
-    }
-    if (table.reorderRows(rows)) {
+    const int columnBefore = table.sortColumn();
+    const Qt::SortOrder orderBefore = table.sortOrder();
+    const bool moved = table.reorderRows(rows);
+    if (moved) {
         table.numberRows(RecordBook::NumberColumn);
         table.notifyColumnChanged(RecordBook::NumberColumn);
     }
     table.setSortMark(column, order);
+    return moved ? TableChange::rowsReordered(QStringLiteral("排序"), table, std::move(rows), columnBefore, orderBefore)
+                 : nullptr;
 }

@@ -2,11 +2,13 @@
 
 #pragma once
 
+#include "book/TableChange.h"
 #include "core/Text.h"
 
 #include <QByteArrayView>
 #include <QList>
 
+#include <memory>
 #include <vector>
 
 class RecordTableModel;
@@ -19,8 +21,7 @@ public:
     // The rows' new order (0-based, row i + 1 takes the row that was order[i] + 1) for these cells (GBK).
     static std::vector<int> sortedOrder(const QList<QByteArrayView>& cells, bool numbers, Qt::SortOrder order);
     // Sorts the rows by the column and marks the model with it; the rows are renumbered, and their
-    // selection flags and, item by item, the hidden passwords move with them. In hiding mode the
-    // password column sorts by the hidden passwords, not by their masks. A button column is not sorted.
-    static void sortRecords(
-        RecordTableModel& table, QList<Text>& hiddenPasswords, bool hiding, int column, Qt::SortOrder order);
+    // selection flags move with them. A masked column sorts by its real texts. A button column is not sorted.
+    // Returns the change for the undo history ("排序"); null when no row moved.
+    static std::unique_ptr<TableChange> sortRecords(RecordTableModel& table, int column, Qt::SortOrder order);
 };

@@ -144,6 +144,20 @@ QString RecordTableModel::cellProblem(int row, int column) const
     return check ? check(cellView(row, column)) : QString();
 }
 
+void RecordTableModel::setMask(int column, const QString& mask)
+{
+    const int before = m_maskedColumn;
+    m_maskedColumn = column >= 1 && column <= CellCount ? column : 0;
+    m_mask = mask;
+    // Display roles only: the cells' content is the same.
+    for (const int changed : { before, m_maskedColumn }) {
+        if (changed > 0 && changed <= m_columns.size() && m_shownRowCount > 0) {
+            emit dataChanged(index(0, changed - 1), index(static_cast<int>(m_shownRowCount) - 1, changed - 1),
+                { Qt::DisplayRole, MaskedRole });
+        }
+    }
+}
+
 int RecordTableModel::appendRow(RowArrival arrival)
 {
     const bool deferred = arrival == RowArrival::Deferred;
@@ -298,8 +312,12 @@ QVariant RecordTableModel::data(const QModelIndex& index, int role) const
     const int column = index.column() + 1;
     switch (role) {
     case Qt::DisplayRole:
+        // What the table shows, screen readers read and the view's key search matches: the mask, if any.
+        return column == m_maskedColumn ? m_mask : decodeCell(cellText(row, column));
     case Qt::EditRole:
         return decodeCell(cellText(row, column));
+    case MaskedRole:
+        return column == m_maskedColumn;
     case BytesRole:
         return cellText(row, column);
     case SelectedRole:
@@ -325,23 +343,30 @@ bool RecordTableModel::setData(const QModelIndex& index, const QVariant& value, 
     const int column = index.column() + 1;
     switch (role) {
     case Qt::EditRole:
-        if (column > CellCount) {
-            return false;
-        }
-        setCellText(row, column, Gbk::encode(value.toString()));
-        return true;
+        return editCell(row, column, Gbk::encode(value.toString()));
     case BytesRole:
-        if (column > CellCount) {
-            return false;
-        }
-        setCellText(row, column, value.toByteArray());
-        return true;
+        return editCell(row, column, value.toByteArray());
     case SelectedRole:
         setRowSelected(row, value.toBool());
         return true;
     default:
         return false;
     }
+}
+
+bool RecordTableModel::editCell(int row, int column, const Text& text)
+{
+    if (column > CellCount) {
+        return false;
+    }
+    if (cellView(row, column) == QByteArrayView(text)) {
+        return true; // nothing changes
+    }
+    Text before = cellText(row, column);
+    setCellText(row, column, text);
+    emit cellEdited(row, column, before);
+    before.fill('\0');
+    return true;
 }
 
 Qt::ItemFlags RecordTableModel::flags(const QModelIndex& index) const

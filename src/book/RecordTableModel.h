@@ -38,6 +38,7 @@ public:
         SelectedRole = Qt::UserRole + 1, // bool: the row's selection flag
         BytesRole, // QByteArray: the cell's GBK bytes, undecoded
         ColumnKindRole, // int: the column's ColumnKind
+        MaskedRole, // bool: the cell shows a mask instead of its text (an editor must echo as a password)
     };
 
     explicit RecordTableModel(QObject* parent = nullptr);
@@ -52,6 +53,10 @@ public:
     using CellCheck = QString (*)(QByteArrayView cell);
     void setCellCheck(int column, CellCheck check);
     QString cellProblem(int row, int column) const;
+    // Shows every cell of the column as `mask` (column 0: none). Only the display changes: the cells keep
+    // their text, and edits, copies, sorts and saves go on reading and writing it.
+    void setMask(int column, const QString& mask);
+    int maskedColumn() const { return m_maskedColumn; }
 
     // Table operations (1-based).
     int recordRowCount() const { return static_cast<int>(m_rows.size()); }
@@ -97,9 +102,12 @@ public:
     int selectedRowCount() const;
     void removeSelectedRows();
     void removeAllRows();
-    // Puts rows back where they were: each pair is a row's place (1-based, in rising order) and its
-    // ten cells; a place past the end appends. Deferred rows are shown first.
-    void insertRowsAt(const QList<std::pair<int, RowTexts>>& rows);
+    // Rows out of the table, whole, for the undo history: nothing reads them but putRows().
+    class RowBlock;
+    // Takes the rows at these places (1-based, rising) out of the table; deferred rows are shown first.
+    RowBlock takeRows(const std::vector<int>& places);
+    // Puts taken rows back at their places (the same list as takeRows got), unmarked.
+    void putRows(const std::vector<int>& places, RowBlock&& rows);
     void flushDeferred();
     // Drops the rows the views have not been told about yet, quietly.
     void discardDeferredRows();
@@ -127,7 +135,14 @@ public:
     Qt::ItemFlags flags(const QModelIndex& index) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
+signals:
+    // A cell's text was changed through setData (an edit typed into it), from `before` to what it holds now.
+    // The table's own operations (setCellText and the row operations) do not tell this.
+    void cellEdited(int row, int column, const Text& before);
+
 private:
+    bool editCell(int row, int column, const Text& text);
+
     struct Column {
         int width = 0;
         QString title;
@@ -165,6 +180,19 @@ private:
     std::vector<Row> m_rows;
     size_t m_shownRowCount = 0; // rows known to the views; the rest wait for flushDeferred()
     QList<Column> m_columns;
+    int m_maskedColumn = 0;
+    QString m_mask;
     int m_sortColumn = 0;
     Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
+};
+
+class RecordTableModel::RowBlock
+{
+public:
+    RowBlock() = default;
+    int size() const { return static_cast<int>(m_rows.size()); }
+
+private:
+    friend class RecordTableModel;
+    std::vector<Row> m_rows;
 };

@@ -117,29 +117,93 @@ void RecordTableModel::removeAllRows()
     m_rows.shrink_to_fit();
 }
 
-void RecordTableModel::insertRowsAt(const QList<std::pair<int, RowTexts>>& rows)
+RecordTableModel::RowBlock RecordTableModel::takeRows(const std::vector<int>& places)
 {
     flushDeferred();
-    if (rows.size() <= MaxRemovalRuns) {
-        for (const auto& [place, texts] : rows) {
-            const int at = std::clamp(place, 1, recordRowCount() + 1) - 1;
-            beginInsertRows({}, at, at);
-            m_rows.insert(m_rows.begin() + at, Row {})->setTexts(texts);
+    RowBlock block;
+    block.m_rows.reserve(places.size());
+    // Runs of neighbouring places, 0-based and inclusive.
+    std::vector<std::pair<size_t, size_t>> runs;
+    for (const int place : places) {
+        if (place < 1 || place > recordRowCount()) {
+            continue;
+        }
+        const size_t i = static_cast<size_t>(place - 1);
+        block.m_rows.push_back(std::move(m_rows[i]));
+        if (!runs.empty() && runs.back().second + 1 == i) {
+            runs.back().second = i;
+        } else {
+            runs.emplace_back(i, i);
+        }
+    }
+    if (runs.size() <= static_cast<size_t>(MaxRemovalRuns)) {
+        for (auto run = runs.crbegin(); run != runs.crend(); ++run) {
+            removeRowRun(run->first, run->second);
+        }
+        return block;
+    }
+    // Many scattered rows: one linear pass under a reset.
+    beginResetModel();
+    size_t kept = 0;
+    size_t run = 0;
+    for (size_t i = 0; i < m_rows.size(); ++i) {
+        while (run < runs.size() && runs[run].second < i) {
+            ++run;
+        }
+        if (run < runs.size() && runs[run].first <= i) {
+            continue; // taken
+        }
+        if (kept != i) {
+            m_rows[kept] = std::move(m_rows[i]);
+        }
+        ++kept;
+    }
+    m_rows.erase(m_rows.begin() + static_cast<std::ptrdiff_t>(kept), m_rows.end());
+    m_shownRowCount = m_rows.size();
+    endResetModel();
+    return block;
+}
+
+void RecordTableModel::putRows(const std::vector<int>& places, RowBlock&& rows)
+{
+    flushDeferred();
+    std::vector<Row>& taken = rows.m_rows;
+    const size_t count = std::min(places.size(), taken.size());
+    for (Row& row : taken) {
+        row.selected = false;
+    }
+    // Runs of neighbouring places go back with one notice each.
+    std::vector<std::pair<size_t, size_t>> runs; // [first, last) into places
+    for (size_t k = 0; k < count; ++k) {
+        if (!runs.empty() && places[k] == places[k - 1] + 1) {
+            runs.back().second = k + 1;
+        } else {
+            runs.emplace_back(k, k + 1);
+        }
+    }
+    if (runs.size() <= static_cast<size_t>(MaxRemovalRuns)) {
+        for (const auto& [first, last] : runs) {
+            const int at = std::clamp(places[first], 1, recordRowCount() + 1) - 1;
+            beginInsertRows({}, at, at + static_cast<int>(last - first) - 1);
+            m_rows.insert(m_rows.begin() + at,
+                std::make_move_iterator(taken.begin() + static_cast<std::ptrdiff_t>(first)),
+                std::make_move_iterator(taken.begin() + static_cast<std::ptrdiff_t>(last)));
             m_shownRowCount = m_rows.size();
             endInsertRows();
         }
+        taken.clear();
         return;
     }
-    // Many rows (a whole cleared table): one merge under a reset keeps this O(n).
+    // Many scattered rows: one merge under a reset.
     beginResetModel();
     std::vector<Row> merged;
-    merged.reserve(m_rows.size() + static_cast<size_t>(rows.size()));
+    merged.reserve(m_rows.size() + count);
     size_t next = 0;
-    for (const auto& [place, texts] : rows) {
-        while (merged.size() + 1 < static_cast<size_t>(std::max(place, 1)) && next < m_rows.size()) {
+    for (size_t k = 0; k < count; ++k) {
+        while (merged.size() + 1 < static_cast<size_t>(std::max(places[k], 1)) && next < m_rows.size()) {
             merged.push_back(std::move(m_rows[next++]));
         }
-        merged.emplace_back().setTexts(texts);
+        merged.push_back(std::move(taken[k]));
     }
     while (next < m_rows.size()) {
         merged.push_back(std::move(m_rows[next++]));
@@ -147,4 +211,5 @@ void RecordTableModel::insertRowsAt(const QList<std::pair<int, RowTexts>>& rows)
     m_rows = std::move(merged);
     m_shownRowCount = m_rows.size();
     endResetModel();
+    taken.clear();
 }

@@ -149,10 +149,9 @@ QString CsvFile::importSummary(const Import& import)
     return summary;
 }
 
-void CsvFile::appendTo(const Import& import, RecordTableModel& table, QList<Text>& hiddenPasswords, bool hiding)
+void CsvFile::appendTo(const Import& import, RecordTableModel& table)
 {
     table.flushDeferred();
-    RecordBook::prepareHiddenListForAppend(table, hiddenPasswords, hiding);
     table.reserveRows(static_cast<int>(import.rowCount));
     bool header = true;
     Fields fields;
@@ -167,7 +166,7 @@ void CsvFile::appendTo(const Import& import, RecordTableModel& table, QList<Text
             empty = empty && fields[f].isEmpty();
         }
         if (!empty) {
-            RecordBook::appendRecord(table, fields, hiding ? &hiddenPasswords : nullptr);
+            RecordBook::appendRecord(table, fields);
         }
     };
     int badLine = 0;

@@ -43,9 +43,8 @@ public:
     static QString columnsQuestion(const Import& import);
     // What an import brought in: "已导入 N 行", and the titles of the file's columns it left out.
     static QString importSummary(const Import& import);
-    // Appends the rows after the table's rows, each record straight into its row; in hiding mode the
-    // passwords go to the list and the cells show the mask.
-    static void appendTo(const Import& import, RecordTableModel& table, QList<Text>& hiddenPasswords, bool hiding);
+    // Appends the rows after the table's rows, each record straight into its row.
+    static void appendTo(const Import& import, RecordTableModel& table);
 
     // The first cell of columns 2 to 9 that is not valid GB18030 text, so would not come back whole
     // through UTF-8; false when every cell does.

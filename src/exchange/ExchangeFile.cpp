@@ -120,8 +120,7 @@ bool ExchangeFile::exportTable(const QString& path, const RecordTableModel& tabl
     return false;
 }
 
-bool ExchangeFile::importInto(
-    const QString& path, RecordTableModel& table, QList<Text>& hiddenPasswords, bool hiding, QString* error)
+bool ExchangeFile::importInto(const QString& path, RecordTableModel& table, QString* error)
 {
     QByteArray bytes;
     if (!readImportFile(path, bytes, error)) {
@@ -146,14 +145,12 @@ bool ExchangeFile::importInto(
     }
 
     table.flushDeferred();
-    RecordBook::prepareHiddenListForAppend(table, hiddenPasswords, hiding);
-    QList<Text>* const hidden = hiding ? &hiddenPasswords : nullptr;
     std::array<QByteArrayView, ExchangeFormat::itemsPerRow> fields;
     size_t item = 0;
     ExchangeFormat::forEachItem(text, [&](QByteArrayView view) {
         fields[item] = view;
         if (++item == fields.size()) {
-            RecordBook::appendRecordViews(table, fields, hidden);
+            RecordBook::appendRecordViews(table, fields);
             item = 0;
         }
     });

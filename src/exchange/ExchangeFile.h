@@ -25,9 +25,7 @@ public:
     // Writes columns 2 to 9 of every row, atomically and readable by the owner alone; true only once
     // the bytes are on disk.
     static bool exportTable(const QString& path, const RecordTableModel& table, QString* error = nullptr);
-    // Appends one row per eight items after the table's rows; in hiding mode the passwords go to the
-    // list and the cells show the mask. False, with nothing changed and `error` set to the message for
-    // the user, when the file cannot be read, is too large, or holds text but no separator.
-    static bool importInto(const QString& path, RecordTableModel& table, QList<Text>& hiddenPasswords, bool hiding,
-        QString* error = nullptr);
+    // Appends one row per eight items after the table's rows. False, with nothing changed and `error` set to
+    // the message for the user, when the file cannot be read, is too large, or holds text but no separator.
+    static bool importInto(const QString& path, RecordTableModel& table, QString* error = nullptr);
 };

@@ -84,11 +84,11 @@ private:
     QList<PasswordCheck::Finding> m_findings;
 };
 
-PasswordCheckDialog::PasswordCheckDialog(RecordTableView* table, const QList<Text>* hiddenPasswords, QWidget* parent)
+PasswordCheckDialog::PasswordCheckDialog(RecordTableView* table, QWidget* parent)
     : SkinnedDialog(QStringLiteral("密码体检"), parent)
     , m_ui(new Ui::PasswordCheckDialog)
     , m_table(table)
-    , m_check(*table->recordModel(), hiddenPasswords)
+    , m_check(*table->recordModel())
     , m_findings(new PasswordFindingsModel(*table->recordModel(), this))
     , m_slices(new QTimer(this))
 {

@@ -28,8 +28,8 @@ class PasswordCheckDialog : public SkinnedDialog
 {
     Q_OBJECT
 public:
-    // In hiding mode `hiddenPasswords` holds the real passwords; null otherwise. Both outlive the dialog.
-    PasswordCheckDialog(RecordTableView* table, const QList<Text>* hiddenPasswords, QWidget* parent = nullptr);
+    // The table outlives the dialog.
+    explicit PasswordCheckDialog(RecordTableView* table, QWidget* parent = nullptr);
     ~PasswordCheckDialog() override;
 
     QTableView* findingsList() const;

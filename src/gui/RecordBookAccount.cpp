@@ -6,7 +6,6 @@
 
 #include "accounts/AccountOperations.h"
 #include "accounts/PasswordChange.h"
-#include "book/ChangeTracker.h"
 #include "book/RecordBook.h"
 #include "book/RecordTableModel.h"
 #include "core/RegularFile.h"
@@ -15,6 +14,7 @@
 #include "gui/ChangePasswordDialog.h"
 #include "gui/FindBar.h"
 #include "gui/Services.h"
+#include "gui/TableHistory.h"
 #include "gui/UnlockBox.h"
 #include "widgets/EditBox.h"
 #include "widgets/IdleWatcher.h"
@@ -76,7 +76,7 @@ void RecordBookWindow::lockBook()
     m_clipboard->clearCopy();
     // The rows leave memory only when nothing would be lost: no unsaved change, no row marked for
     // deletion, and no box or dialog open, in whose nested loop a command may still want them.
-    if (!m_changes->isModified() && model().selectedRowCount() == 0 && !QApplication::activeModalWidget()) {
+    if (m_history->isClean() && model().selectedRowCount() == 0 && !QApplication::activeModalWidget()) {
         dropRecords();
     }
     m_lockCover = new QLabel(QStringLiteral("已锁定"), this);
@@ -102,18 +102,13 @@ void RecordBookWindow::lockBook()
 
 void RecordBookWindow::dropRecords()
 {
-    const ChangeTracker::Scope keep(*m_changes);
     m_dropped.dropped = true;
     m_dropped.hadRows = model().recordRowCount() > 0;
     m_dropped.knewVersion = knowsStoreOnDisk(m_session.store);
     m_dropped.scroll = table()->verticalScrollBar()->value();
     m_findBar->close();
     table()->removeAllRows();
-    for (Text& password : m_hiddenPasswords) {
-        password.fill('\0');
-    }
-    m_hiddenPasswords.clear();
-    m_deleted.forget(); // the rows an undo would bring back are rows too
+    m_history->clear(); // the rows an undo would bring back are rows too; the table is as saved
     // The key and the password go with the rows; unlocking derives the key again from the typed password.
     m_session.store.close();
 }
@@ -134,12 +129,11 @@ bool RecordBookWindow::restoreRecords(SecureBytes password, QString* error)
         }
         return true;
     }
-    const ChangeTracker::Scope keep(*m_changes); // the table holds exactly the stored records again
+    // Read back without a step of the history: the table holds exactly the stored records again.
     if (opened != StoreError::None) {
         *error = QStringLiteral("读取失败：\n") + RecordBook::reason(opened);
     }
-    if (opened != StoreError::None
-        || !RecordBook::loadRecordBook(m_session.store, model(), m_hiddenPasswords, isHiding(), error)) {
+    if (opened != StoreError::None || !RecordBook::loadRecordBook(m_session.store, model(), error)) {
         m_session.store.close();
         return false;
     }

@@ -3,10 +3,12 @@
 // The book window's CSV import: accounts from other programs' CSV files.
 #include "gui/RecordBookWindow.h"
 
+#include "book/RecordBook.h"
 #include "book/RecordTableModel.h"
 #include "exchange/CsvFile.h"
 #include "gui/AppState.h"
 #include "gui/RecordTableView.h"
+#include "gui/TableHistory.h"
 #include "widgets/WaitCursor.h"
 
 void RecordBookWindow::importCsv(const QString& path)
@@ -28,10 +30,12 @@ void RecordBookWindow::importCsv(const QString& path)
             != 1) {
         return;
     }
+    const int rowsBefore = model().recordRowCount();
     {
         const WaitCursor wait;
-        CsvFile::appendTo(import, model(), m_hiddenPasswords, isHiding());
+        CsvFile::appendTo(import, model());
     }
+    m_history->record(RecordBook::rowsImported(model(), rowsBefore));
     table()->redrawTable();
     table()->scrollToRow(table()->rowCount());
     showNoticeBox(QStringLiteral("提示"), CsvFile::importSummary(import), { QStringLiteral("确认") });

@@ -4,7 +4,6 @@
 #include "gui/RecordBookWindow.h"
 #include "ui_RecordBookWindow.h"
 
-#include "book/ChangeTracker.h"
 #include "book/RecordBook.h"
 #include "book/RecordTableModel.h"
 #include "core/RunDirectory.h"
@@ -12,6 +11,7 @@
 #include "exchange/ExchangeFile.h"
 #include "gui/AppState.h"
 #include "gui/RecordTableView.h"
+#include "gui/TableHistory.h"
 #include "widgets/WaitCursor.h"
 
 #include <QDir>
@@ -99,17 +99,18 @@ void RecordBookWindow::importAccounts()
         importCsv(path);
         return;
     }
-    const bool hiding = isHiding();
     QString error;
     bool imported = false;
+    const int rowsBefore = model().recordRowCount();
     {
         const WaitCursor wait;
-        imported = ExchangeFile::importInto(path, model(), m_hiddenPasswords, hiding, &error);
+        imported = ExchangeFile::importInto(path, model(), &error);
     }
     if (!imported) {
         showNoticeBox(QStringLiteral("告警 :"), error, { QStringLiteral("确认") });
         return;
     }
+    m_history->record(RecordBook::rowsImported(model(), rowsBefore));
     table()->redrawTable();
     table()->scrollToRow(table()->rowCount());
 }

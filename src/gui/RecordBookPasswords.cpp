@@ -8,6 +8,7 @@
 #include "gui/PasswordCheckDialog.h"
 #include "gui/PasswordGeneratorDialog.h"
 #include "gui/RecordTableView.h"
+#include "gui/TableHistory.h"
 
 #include <QPersistentModelIndex>
 
@@ -23,8 +24,7 @@ void RecordBookWindow::generatePassword(int row)
     const QPersistentModelIndex cell = model().index(row - 1, RecordBook::PasswordColumn - 1);
     connect(dialog, &QDialog::accepted, this, [this, dialog, cell] {
         if (!isHiding() && cell.isValid()) {
-            // Through the model, as an edit in place: it counts as a change.
-            model().setData(cell, QString::fromLatin1(dialog->password()), Qt::EditRole);
+            m_history->record(RecordBook::fillPassword(model(), cell.row() + 1, dialog->password()));
         }
     });
     dialog->open();
@@ -35,7 +35,7 @@ void RecordBookWindow::checkPasswords()
     // Text still open in a cell's editor counts, and rows still deferred are shown first.
     table()->commitEdit();
     table()->redrawTable();
-    auto* dialog = new PasswordCheckDialog(table(), isHiding() ? &m_hiddenPasswords : nullptr, this);
+    auto* dialog = new PasswordCheckDialog(table(), this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->open();
 }

@@ -1,20 +1,21 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-// The book window's commands on rows: marking, deleting and clearing with their undo, copying a cell,
+// The book window's commands on rows: marking, deleting and clearing, undo and redo, copying a cell,
 // opening a row's address.
 #include "gui/RecordBookWindow.h"
 #include "ui_RecordBookWindow.h"
 
-#include "book/ChangeTracker.h"
 #include "book/RecordBook.h"
 #include "book/RecordTableModel.h"
 #include "core/Gbk.h"
 #include "gui/AppState.h"
 #include "gui/RecordTableView.h"
+#include "gui/TableHistory.h"
 #include "widgets/SecretClipboard.h"
 #include "widgets/TipBox.h"
 
 #include <QCursor>
+#include <QHeaderView>
 
 void RecordBookWindow::toggleRowSelection(int row, int)
 {
@@ -48,14 +49,8 @@ void RecordBookWindow::deleteSelectedRecords()
             != 1) {
         return;
     }
-    const bool wasModified = m_changes->isModified();
-    const int rowsBefore = model().recordRowCount();
-    m_deleted.keepMarked(model(), m_hiddenPasswords, isHiding());
-    RecordBook::deleteSelectedRecords(model(), m_hiddenPasswords);
+    m_history->record(RecordBook::deleteSelectedRecords(model()));
     table()->redrawTable();
-    if (model().recordRowCount() == rowsBefore) {
-        m_changes->setModified(wasModified); // nothing was selected: renumbering changed nothing
-    }
 }
 
 void RecordBookWindow::clearRecordBook()
@@ -68,22 +63,38 @@ void RecordBookWindow::clearRecordBook()
         = showNoticeBox(QStringLiteral("提示:确定删除所有？如果删掉了，又后悔了，\r\n请重新读取，不要点击保存"),
             QString(), { QStringLiteral("确认"), QStringLiteral("取消") });
     if (answer == 1) {
-        m_deleted.keepAll(model(), m_hiddenPasswords, isHiding());
-        table()->removeAllRows();
+        m_history->record(RecordBook::clearRecords(model()));
         m_ui->按钮EX1读取->setEnabled(true);
     }
 }
 
-void RecordBookWindow::undoDelete()
+void RecordBookWindow::undo()
 {
-    if (m_deleted.isEmpty() || m_deleteGuard.isRunning() || m_clearGuard.isRunning()) {
+    // Not from inside a command's own box: the command goes on with the rows it found.
+    if (!m_history->canUndo() || m_deleteGuard.isRunning() || m_clearGuard.isRunning()) {
+        return;
+    }
+    // Text typed into an open cell is an edit of its own, undone first.
+    table()->commitEdit();
+    m_history->undo();
+    showHistoryStep();
+}
+
+void RecordBookWindow::redo()
+{
+    if (!m_history->canRedo() || m_deleteGuard.isRunning() || m_clearGuard.isRunning()) {
         return;
     }
     table()->commitEdit();
-    const int first = m_deleted.firstPlace();
-    m_deleted.restore(model(), m_hiddenPasswords, isHiding());
+    m_history->redo();
+    showHistoryStep();
+}
+
+void RecordBookWindow::showHistoryStep()
+{
     table()->redrawTable();
-    table()->scrollToRow(std::min(first, table()->rowCount()));
+    // An undone or redone sort leaves the header's mark where the rows' order is.
+    table()->horizontalHeader()->setSortIndicator(model().sortColumn() - 1, model().sortOrder());
 }
 
 void RecordBookWindow::copyCellText(int row, int column)
@@ -93,7 +104,8 @@ void RecordBookWindow::copyCellText(int row, int column)
 
 void RecordBookWindow::copyCell(int row, int column, const QPoint& tipAt)
 {
-    const Text text = RecordBook::copiedText(model(), m_hiddenPasswords, isHiding(), row, column);
+    // The real text, in hiding mode a password's too: the copy goes through the secret clipboard.
+    const Text text = model().cellText(row, column);
     if (!RecordBook::isCopyable(text)) {
         return;
     }

@@ -7,6 +7,7 @@
 #include "book/RecordSorter.h"
 #include "book/RecordTableModel.h"
 #include "gui/RecordTableView.h"
+#include "gui/TableHistory.h"
 #include "widgets/WaitCursor.h"
 
 #include <QHeaderView>
@@ -33,8 +34,7 @@ void RecordBookWindow::sortByColumn(int column)
         // Text typed into an open cell belongs to its row before the rows move.
         table()->commitEdit();
         const WaitCursor wait;
-        RecordSorter::sortRecords(
-            rows, m_hiddenPasswords, isHiding(), column, again ? Qt::DescendingOrder : Qt::AscendingOrder);
+        m_history->record(RecordSorter::sortRecords(rows, column, again ? Qt::DescendingOrder : Qt::AscendingOrder));
     }
     // The header shows the order the rows are in, also after a click on a title that sorts nothing.
     table()->horizontalHeader()->setSortIndicator(rows.sortColumn() - 1, rows.sortOrder());

@@ -5,12 +5,12 @@
 #include "ui_RecordBookWindow.h"
 
 #include "accounts/PasswordChange.h"
-#include "book/ChangeTracker.h"
 #include "book/RecordBook.h"
 #include "book/RecordTableModel.h"
 #include "gui/NewPasswordBox.h"
 #include "gui/RecordTableView.h"
 #include "gui/Services.h"
+#include "gui/TableHistory.h"
 #include "widgets/EditBox.h"
 #include "widgets/WaitCursor.h"
 
@@ -32,15 +32,18 @@ void RecordBookWindow::loadRecordBook()
     m_ui->按钮EX1读取->setEnabled(false);
     QString error;
     StoreError cause = StoreError::None;
-    const bool wasEmpty = model().recordRowCount() == 0;
+    const int rowsBefore = model().recordRowCount();
     bool ok = false;
     {
         const WaitCursor wait;
-        ok = RecordBook::loadRecordBook(m_session.store, model(), m_hiddenPasswords, isHiding(), &error, &cause);
+        ok = RecordBook::loadRecordBook(m_session.store, model(), &error, &cause);
         table()->redrawTable();
     }
-    if (ok && wasEmpty) {
-        m_changes->setModified(false); // the table holds exactly what the store holds
+    if (ok) {
+        m_history->record(RecordBook::rowsLoaded(model(), rowsBefore));
+        if (rowsBefore == 0) {
+            m_history->setClean(); // the table holds exactly what the store holds
+        }
     }
     table()->scrollToRow(table()->rowCount());
     if (ok) {
@@ -68,14 +71,16 @@ void RecordBookWindow::recoverRecordBook(const QString& loadError)
     QString notice;
     bool ok = true;
     if (choice == QStringLiteral("读取较早版本")) {
-        const bool wasEmpty = model().recordRowCount() == 0;
+        const int rowsBefore = model().recordRowCount();
         const WaitCursor wait;
-        ok = RecordBook::loadRecordBook(
-            m_session.store, model(), m_hiddenPasswords, isHiding(), &error, nullptr, recovery.version);
+        ok = RecordBook::loadRecordBook(m_session.store, model(), &error, nullptr, recovery.version);
         table()->redrawTable();
         table()->scrollToRow(table()->rowCount());
-        if (ok && wasEmpty) {
-            m_changes->setModified(false);
+        if (ok) {
+            m_history->record(RecordBook::rowsLoaded(model(), rowsBefore));
+            if (rowsBefore == 0) {
+                m_history->setClean();
+            }
         }
     } else if (choice == QStringLiteral("改名后从空表开始")) {
         ok = RecordBook::setStoreAside(m_session.store, &notice, &error);
@@ -126,7 +131,7 @@ void RecordBookWindow::saveRecordBook()
         outcome = RecordBook::saveRecordBook(m_session.store, model(), true, &error);
     }
     if (outcome == RecordBook::SaveOutcome::Saved) {
-        m_changes->setModified(false);
+        m_history->setClean();
         showNoticeBox(QStringLiteral("提示 :"), QStringLiteral("保存成功"), confirmButton());
     } else {
         showNoticeBox(QStringLiteral("告警 :"), error, confirmButton());

@@ -3,7 +3,6 @@
 #include "gui/RecordBookWindow.h"
 #include "ui_RecordBookWindow.h"
 
-#include "book/ChangeTracker.h"
 #include "book/IdentityNumbers.h"
 #include "book/RecordBook.h"
 #include "book/RecordTableModel.h"
@@ -16,6 +15,7 @@
 #include "gui/RecordBookLayout.h"
 #include "gui/RecordTableView.h"
 #include "gui/RowMenu.h"
+#include "gui/TableHistory.h"
 #include "widgets/EditBox.h"
 #include "widgets/IdleWatcher.h"
 #include "widgets/SecretClipboard.h"
@@ -76,7 +76,8 @@ RecordBookWindow::RecordBookWindow(Session session, QWidget* parent)
     connect(m_ui->按钮EX1保存, &QPushButton::clicked, this, &RecordBookWindow::saveRecordBook);
     connect(m_ui->按钮EX1导出账号密码, &QPushButton::clicked, this, &RecordBookWindow::exportAccounts);
     connect(m_ui->按钮EX1导入账号密码, &QPushButton::clicked, this, &RecordBookWindow::importAccounts);
-    connect(m_ui->选择框EX1显示密码, &QCheckBox::clicked, this, &RecordBookWindow::setPasswordHiding);
+    // Mouse, Space and an accessibility toggle all change the check state; `clicked` misses the last.
+    connect(m_ui->选择框EX1显示密码, &QCheckBox::toggled, this, &RecordBookWindow::setPasswordHiding);
     connect(m_ui->按钮EX1密码体检, &QPushButton::clicked, this, &RecordBookWindow::checkPasswords);
     connect(m_ui->按钮EX1修改密码, &QPushButton::clicked, this, &RecordBookWindow::changePassword);
     connect(m_ui->按钮EX1锁定, &QPushButton::clicked, this, &RecordBookWindow::lockBook);
@@ -110,11 +111,17 @@ RecordBookWindow::RecordBookWindow(Session session, QWidget* parent)
     });
     connect(view, &RecordTableView::openKeyPressed, this,
         [this](int row) { openRecordAddress(row, RecordBook::ButtonColumn); });
-    auto* undo = new QShortcut(QKeySequence::Undo, this);
-    connect(undo, &QShortcut::activated, this, &RecordBookWindow::undoDelete);
+    m_history = new TableHistory(*view->recordModel(), this);
+    connect(view->recordModel(), &RecordTableModel::cellEdited, this, [this](int row, int column, const Text& before) {
+        m_history->record(RecordBook::cellEdited(model(), row, column, before));
+    });
+    connect(new QShortcut(QKeySequence::Undo, this), &QShortcut::activated, this, &RecordBookWindow::undo);
+    for (const QKeySequence& keys :
+        { QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z) }) {
+        connect(new QShortcut(keys, this), &QShortcut::activated, this, &RecordBookWindow::redo);
+    }
     setupKeys();
 
-    m_changes = new ChangeTracker(view->recordModel(), this);
     m_clipboard = new SecretClipboard(this);
     view->setSecretClipboard(m_clipboard);
     m_findBar = new FindBar(view);
@@ -124,12 +131,7 @@ RecordBookWindow::RecordBookWindow(Session session, QWidget* parent)
     connect(this, &SkinnedWindow::leftButtonReleased, this, [this] { m_leftButtonHeld = false; });
 }
 
-RecordBookWindow::~RecordBookWindow()
-{
-    for (Text& password : m_hiddenPasswords) {
-        password.fill('\0');
-    }
-}
+RecordBookWindow::~RecordBookWindow() = default;
 
 RecordTableView* RecordBookWindow::table() const
 {
@@ -148,14 +150,14 @@ bool RecordBookWindow::isHiding() const
 
 bool RecordBookWindow::hasUnsavedChanges() const
 {
-    return m_changes->isModified();
+    return !m_history->isClean();
 }
 
 bool RecordBookWindow::mayClose()
 {
     // Text typed into a cell still open for editing is an edit too.
     table()->commitEdit();
-    if (!m_changes->isModified()) {
+    if (m_history->isClean()) {
         return true;
     }
     const int answer
@@ -167,19 +169,8 @@ bool RecordBookWindow::mayClose()
     if (answer != 1) {
         return false;
     }
-    // The masks must not be saved as passwords: show them for the save, hide them again if it fails.
-    const bool hiding = isHiding();
-    if (hiding) {
-        m_ui->选择框EX1显示密码->setChecked(false);
-        setPasswordHiding();
-    }
     saveRecordBook();
-    const bool saved = !m_changes->isModified();
-    if (hiding && !saved) {
-        m_ui->选择框EX1显示密码->setChecked(true);
-        setPasswordHiding();
-    }
-    return saved;
+    return m_history->isClean();
 }
 
 void RecordBookWindow::onCreated()
@@ -207,15 +198,15 @@ void RecordBookWindow::prepareRecordBook()
     m_rowMenu = std::make_unique<RowMenu>();
     m_rowMenu->createMenu([this](int item, int) {
         if (item == m_undoMenuItem) {
-            undoDelete();
+            undo();
         } else if (item == m_generateItem) {
             generatePassword(m_menuRow);
-        } else {
+        } else if (item == m_deleteMenuItem) {
             deleteSelectedRecords();
         }
     });
-    m_rowMenu->addMenuItem(QStringLiteral("删除"));
-    m_undoMenuItem = m_rowMenu->addMenuItem(QStringLiteral("撤销删除"), true, true);
+    m_deleteMenuItem = m_rowMenu->addMenuItem(QStringLiteral("删除"));
+    m_undoMenuItem = m_rowMenu->addMenuItem(QStringLiteral("撤销"), true, true);
     m_generateItem = m_rowMenu->addMenuItem(QStringLiteral("生成密码"));
 
     RecordTableView* view = table();
@@ -232,6 +223,7 @@ void RecordBookWindow::prepareRecordBook()
     m_tipBox->attachTip(view, QStringLiteral("已经复制"));
     setupLock();
     if (isHiding()) {
+        RecordBook::setPasswordHiding(model(), true);
         setEditingButtonsEnabled(false);
     }
     // A store sign-in could not read: the book says why, knows no version of it, and asks before a save. One
@@ -253,7 +245,7 @@ void RecordBookWindow::setEditingButtonsEnabled(bool enabled)
 
 void RecordBookWindow::addRecordRow()
 {
-    RecordBook::addRecordRow(model());
+    m_history->record(RecordBook::newRow(model()));
     table()->redrawTable();
     table()->scrollToRow(table()->rowCount());
 }
@@ -264,15 +256,13 @@ void RecordBookWindow::setPasswordHiding()
     if (!run) {
         return;
     }
+    // A password open in its editor is kept, and then shown as the column shows it.
+    table()->commitEdit();
     const bool hiding = isHiding();
     if (!hiding && m_rowMenu) {
         m_rowMenu->setMenuItemDisabled(1, false);
     }
-    {
-        // Masks in or out: what a save would write stays the same.
-        const ChangeTracker::Scope keep(*m_changes);
-        RecordBook::setPasswordHiding(model(), m_hiddenPasswords, hiding);
-    }
+    RecordBook::setPasswordHiding(model(), hiding);
     setEditingButtonsEnabled(!hiding);
 }
 
@@ -297,8 +287,13 @@ void RecordBookWindow::showRowMenu(int row, int column)
         return;
     }
     m_menuRow = row;
+    // 删除 deletes every marked row: it says how many when that is more than this one.
+    const int marked = model().selectedRowCount();
+    m_rowMenu->setMenuItemText(
+        m_deleteMenuItem, marked > 1 ? QStringLiteral("删除选中的 %1 行").arg(marked) : QStringLiteral("删除"));
     m_rowMenu->setMenuItemVisible(m_generateItem, column == RecordBook::PasswordColumn);
-    m_rowMenu->setMenuItemDisabled(m_undoMenuItem, !canUndoDelete());
+    m_rowMenu->setMenuItemText(m_undoMenuItem, m_history->undoText());
+    m_rowMenu->setMenuItemDisabled(m_undoMenuItem, !m_history->canUndo());
     m_rowMenu->popUpMenu(QCursor::pos());
 }
 

@@ -7,7 +7,6 @@
 #include "widgets/SkinnedWindow.h"
 
 #include "accounts/Session.h"
-#include "book/DeletedRows.h"
 #include "core/Text.h"
 
 #include <QList>
@@ -20,13 +19,13 @@ namespace Ui
 {
     class RecordBookWindow;
 }
-class ChangeTracker;
 class FindBar;
 class IdleWatcher;
 class QLabel;
 class RecordTableModel;
 class RowMenu;
 class SecretClipboard;
+class TableHistory;
 class TipBox;
 class UnlockBox;
 
@@ -46,12 +45,12 @@ public:
     const Text& account() const { return m_session.account(); }
     TipBox* tipBox() const { return m_tipBox; }
     bool isHiding() const;
-    // Whether the table holds changes that its store does not have; see ChangeTracker.
+    // Whether the table holds changes that its store does not have: the history is away from where the
+    // table was last saved or loaded.
     bool hasUnsavedChanges() const;
+    TableHistory* history() const { return m_history; }
     FindBar* findBar() const { return m_findBar; }
     SecretClipboard* secretClipboard() const { return m_clipboard; }
-    // In hiding mode, the passwords the table shows as masks, in row order.
-    const QList<Text>& hiddenPasswords() const { return m_hiddenPasswords; }
     RowMenu* rowMenu() const { return m_rowMenu.get(); }
     // The left button is down over this window; the table selects rows by dragging then.
     bool isLeftButtonHeld() const { return m_leftButtonHeld; }
@@ -60,9 +59,9 @@ public:
     void addRecordRow();
     void deleteSelectedRecords();
     void clearRecordBook();
-    // Brings back the rows of the last delete or clear, in their places (Ctrl+Z, "撤销删除").
-    void undoDelete();
-    bool canUndoDelete() const { return !m_deleted.isEmpty(); }
+    // Undoes the last change to the rows (Ctrl+Z, the row menu's "撤销…"), or does it again (Ctrl+Y).
+    void undo();
+    void redo();
     void setPasswordHiding();
     void loadRecordBook();
     void saveRecordBook();
@@ -98,6 +97,7 @@ protected:
 private:
     RecordTableModel& model() const;
     void setEditingButtonsEnabled(bool enabled);
+    void showHistoryStep();
     // Ctrl+S, Ctrl+N, Delete and Ctrl+L (RecordBookKeys.cpp).
     void setupKeys();
     void deleteByKey();
@@ -119,16 +119,15 @@ private:
     // The signed-in user's session: the store's key was derived once, at sign-in.
     Session m_session;
     TipBox* m_tipBox = nullptr;
-    ChangeTracker* m_changes = nullptr;
+    TableHistory* m_history = nullptr;
     SecretClipboard* m_clipboard = nullptr;
     FindBar* m_findBar = nullptr;
     std::unique_ptr<RowMenu> m_rowMenu;
-    QList<Text> m_hiddenPasswords;
-    // The row the row menu was opened on, and the id of its "生成密码" item.
+    // The row the row menu was opened on, and the ids of its items.
     int m_menuRow = 0;
-    int m_generateItem = 0;
-    DeletedRows m_deleted;
+    int m_deleteMenuItem = 0;
     int m_undoMenuItem = 0;
+    int m_generateItem = 0;
     // The row the last press marked or unmarked, and its mark before.
     int m_lastPressRow = 0;
     bool m_lastPressWasMarked = false;

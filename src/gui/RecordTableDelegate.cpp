@@ -111,6 +111,10 @@ QWidget* RecordTableDelegate::createEditor(
     // A cell may be longer than QLineEdit's default of 32767 characters; it is shown and kept whole.
     editor->setMaxLength(std::numeric_limits<int>::max());
     editor->setAccessibleName(index.model()->headerData(index.column(), Qt::Horizontal).toString());
+    // A masked cell is edited masked: the real text is changed, never shown, and not copied out.
+    if (index.data(RecordTableModel::MaskedRole).toBool()) {
+        editor->setInputFlags(EditBox::Masked | EditBox::RefuseCopy | EditBox::RefuseCut);
+    }
     return editor;
 }
 

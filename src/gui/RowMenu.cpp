@@ -58,6 +58,13 @@ void RowMenu::setMenuItemDisabled(int itemId, bool disabled)
     }
 }
 
+void RowMenu::setMenuItemText(int itemId, const QString& text)
+{
+    if (itemId >= 1 && itemId <= m_items.size()) {
+        m_items.at(itemId - 1)->setText(text);
+    }
+}
+
 bool RowMenu::isMenuItemDisabled(int itemId) const
 {
     return itemId >= 1 && itemId <= m_items.size() && !m_items.at(itemId - 1)->isEnabled();

@@ -38,6 +38,8 @@ public:
     void createMenu(ChosenRoutine chosen) { createMenu(std::move(chosen), Options {}); }
     int addMenuItem(const QString& text, bool visible = true, bool disabled = false);
     void setMenuItemDisabled(int itemId, bool disabled);
+    // Items that say what they will do change their text with it.
+    void setMenuItemText(int itemId, const QString& text);
     bool isMenuItemDisabled(int itemId) const;
     // Items that apply to some cells only are shown for those.
     void setMenuItemVisible(int itemId, bool visible);

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "book/ChangeTracker.h"
 #include "book/PasswordCheck.h"
 #include "book/RecordBook.h"
 #include "book/RecordTableModel.h"
 #include "core/Gbk.h"
 
+#include <QSignalSpy>
 #include <QTest>
 
 namespace
@@ -26,7 +26,7 @@ namespace
                 fields[0] = Gbk::encode(row.at(0));
                 fields[1] = Gbk::encode(row.at(1));
                 fields[2] = Gbk::encode(row.at(2));
-                RecordBook::appendRecord(model, fields, nullptr);
+                RecordBook::appendRecord(model, fields);
             }
             model.flushDeferred();
         }
@@ -59,8 +59,8 @@ private slots:
             { "社交", "liuyangfan", "liuyangfan2024" },
             { "音乐", "heidi", "liuyangfan2024" },
         });
-        ChangeTracker changes(&table.model);
-        const QList<PasswordCheck::Finding> findings = PasswordCheck::checkAll(table.model, nullptr);
+        QSignalSpy changes(&table.model, &QAbstractItemModel::dataChanged);
+        const QList<PasswordCheck::Finding> findings = PasswordCheck::checkAll(table.model);
         QCOMPARE(described(findings),
             QStringList({
                 "2: 密码为空",
@@ -75,27 +75,23 @@ private slots:
                 "9: 与第 8 行相同；弱密码：含有常见的姓名拼音，含有一个年份，约 3 小时可被猜中",
             }));
         // Read only.
-        QVERIFY(!changes.isModified());
+        QCOMPARE(changes.count(), 0);
         QCOMPARE(table.model.cellText(3, RecordBook::PasswordColumn), QByteArray("123456"));
     }
 
-    // In hiding mode the cells hold masks: the real passwords come from the list, and the masks are never
-    // taken for one reused password.
+    // In hiding mode the cells show masks: the check reads the real passwords, and never takes the masks for one
+    // reused password.
     void hidingModeChecksTheRealPasswords()
     {
         Table table({
-            { "a", "alice", "***********" },
-            { "b", "bob", "***********" },
-            { "c", "carol", "***********" },
+            { "a", "alice", kStrong },
+            { "b", "bob", "" },
+            { "c", "carol", kStrong },
+            { "d", "dave", kStrongToo },
         });
-        const QList<Text> hidden { Gbk::encode(kStrong), QByteArray(), Gbk::encode(kStrong) };
-        QCOMPARE(described(PasswordCheck::checkAll(table.model, &hidden)),
+        RecordBook::setPasswordHiding(table.model, true);
+        QCOMPARE(described(PasswordCheck::checkAll(table.model)),
             QStringList({ "1: 与第 3 行相同", "2: 密码为空", "3: 与第 1 行相同" }));
-        // A list shorter than the table (cleared, then rows added) leaves the other rows to their cells.
-        const QList<Text> shorter { Gbk::encode(kStrongToo) };
-        QCOMPARE(described(PasswordCheck::checkAll(table.model, &shorter)),
-            QStringList({ "2: 与第 3 行相同；弱密码：是重复的字符，几秒内可被猜中",
-                "3: 与第 2 行相同；弱密码：是重复的字符，几秒内可被猜中" }));
     }
 
     void manyRowsWithOnePasswordAreCounted()
@@ -105,7 +101,7 @@ private slots:
             rows.append({ "x", QStringLiteral("user%1").arg(i), kStrong });
         }
         Table table(rows);
-        const QList<PasswordCheck::Finding> findings = PasswordCheck::checkAll(table.model, nullptr);
+        const QList<PasswordCheck::Finding> findings = PasswordCheck::checkAll(table.model);
         QCOMPARE(findings.size(), 9);
         QCOMPARE(PasswordCheck::describe(findings.at(0)), QStringLiteral("与第 2、3、4、5、6 行等 8 行相同"));
         QCOMPARE(PasswordCheck::describe(findings.at(3)), QStringLiteral("与第 1、2、3、5、6 行等 8 行相同"));
@@ -122,8 +118,8 @@ private slots:
             rows.append({ "x", QStringLiteral("user%1").arg(i), password });
         }
         Table table(rows);
-        const QStringList whole = described(PasswordCheck::checkAll(table.model, nullptr));
-        PasswordCheck check(table.model, nullptr);
+        const QStringList whole = described(PasswordCheck::checkAll(table.model));
+        PasswordCheck check(table.model);
         QCOMPARE(check.rowCount(), 40);
         // The rows are grouped first, and none is told about before all are.
         QVERIFY(check.checkNext(7).isEmpty());
@@ -140,7 +136,7 @@ private slots:
     void emptyTableHasNoFindings()
     {
         Table table({});
-        PasswordCheck check(table.model, nullptr);
+        PasswordCheck check(table.model);
         QVERIFY(check.isDone());
         QVERIFY(check.checkNext(10).isEmpty());
     }

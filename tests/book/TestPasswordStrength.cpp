@@ -34,7 +34,7 @@ namespace
             fields[4] = "xiaoyu88@163.com";
             fields[5] = first17 + IdentityNumbers::checkCharacter(first17);
             fields[6] = Gbk::encode(QStringLiteral("王晓宇"));
-            RecordBook::appendRecord(model, fields, nullptr);
+            RecordBook::appendRecord(model, fields);
             model.flushDeferred();
         }
     };

@@ -26,7 +26,7 @@ namespace
     void fill(RecordTableModel& model, const QList<std::array<Text, 8>>& rows)
     {
         for (const auto& fields : rows) {
-            RecordBook::appendRecord(model, fields, nullptr);
+            RecordBook::appendRecord(model, fields);
         }
         model.flushDeferred();
     }
@@ -35,6 +35,17 @@ namespace
     {
         return { tag + "-kind", tag + "-name", password.isNull() ? tag + "-pw" : password, tag + "-phone",
             tag + "-mail", tag + "-id", tag + "-person", tag + ".example.com" };
+    }
+
+    // The book's ten columns, for tests that read the model as a view does.
+    void addColumns(RecordTableModel& model)
+    {
+        for (int c = 1; c <= RecordTableModel::CellCount; ++c) {
+            model.addColumn(50, QString::number(c),
+                c == RecordBook::NumberColumn       ? RecordTableModel::ColumnKind::Plain
+                    : c == RecordBook::ButtonColumn ? RecordTableModel::ColumnKind::Button
+                                                    : RecordTableModel::ColumnKind::Editable);
+        }
     }
 
     QList<Text> column(const RecordTableModel& model, int c)
@@ -91,103 +102,73 @@ private slots:
         }
     }
 
-    void deleteSelectedRenumbersAndRebuildsHiddenList_data()
+    void deleteSelectedRenumbers_data()
     {
         QTest::addColumn<QList<int>>("selected");
         QTest::addColumn<QList<Text>>("remainingNames");
-        // The list before the delete: "stale" (one unrelated item), "matching" (the password column),
-        // "longer" (the column and two more), "edited" (the column with its third item changed).
-        QTest::addColumn<QByteArray>("list");
-        const QList<Text> ace { "a-name", "c-name", "e-name" };
-        QTest::newRow("rows 2 and 4 of five") << QList<int> { 2, 4 } << ace << QByteArray("stale");
+        QTest::newRow("rows 2 and 4 of five") << QList<int> { 2, 4 } << QList<Text> { "a-name", "c-name", "e-name" };
         QTest::newRow("nothing selected")
-            << QList<int> {} << QList<Text> { "a-name", "b-name", "c-name", "d-name", "e-name" } << QByteArray("stale");
-        QTest::newRow("all") << QList<int> { 1, 2, 3, 4, 5 } << QList<Text> {} << QByteArray("stale");
-        QTest::newRow("list matching the rows") << QList<int> { 2, 4 } << ace << QByteArray("matching");
-        QTest::newRow("list longer than the table") << QList<int> { 2, 4 } << ace << QByteArray("longer");
-        QTest::newRow("list with an edited item") << QList<int> { 2, 4 } << ace << QByteArray("edited");
-        QTest::newRow("first row, list matching")
-            << QList<int> { 1 } << QList<Text> { "b-name", "c-name", "d-name", "e-name" } << QByteArray("matching");
+            << QList<int> {} << QList<Text> { "a-name", "b-name", "c-name", "d-name", "e-name" };
+        QTest::newRow("all") << QList<int> { 1, 2, 3, 4, 5 } << QList<Text> {};
+        QTest::newRow("first row") << QList<int> { 1 } << QList<Text> { "b-name", "c-name", "d-name", "e-name" };
     }
-    // Whatever the list held, it ends up as the password column of the rows that stay.
-    void deleteSelectedRenumbersAndRebuildsHiddenList()
+    void deleteSelectedRenumbers()
     {
         QFETCH(QList<int>, selected);
         QFETCH(QList<Text>, remainingNames);
-        QFETCH(QByteArray, list);
         RecordTableModel model;
         fill(model, { record("a"), record("b"), record("c"), record("d"), record("e") });
         for (int r : selected) {
             model.setRowSelected(r, true);
         }
-        QList<Text> hidden { "stale" };
-        if (list != "stale") {
-            hidden = column(model, 4);
-        }
-        if (list == "longer") {
-            hidden << "extra-1"
-                   << "extra-2";
-        } else if (list == "edited") {
-            hidden[2] = "edited";
-        }
-        RecordBook::deleteSelectedRecords(model, hidden);
+        RecordBook::deleteSelectedRecords(model);
 
         QCOMPARE(column(model, 3), remainingNames);
         for (int r = 1; r <= model.recordRowCount(); ++r) {
             QCOMPARE(model.cellText(r, 1), QByteArray::number(r));
+            QCOMPARE(model.cellText(r, 4), remainingNames.at(r - 1).chopped(4) + "pw");
             QVERIFY(!model.isRowSelected(r));
         }
-        QCOMPARE(hidden, column(model, 4));
     }
 
-    // Passwords: short, empty, with a blank; the mask is the same for all of them.
-    void hidingMasksAndRestoresExactly()
+    // Hiding changes what the password column shows and nothing that it holds: an edit made while hiding
+    // is the password when hiding ends.
+    void hidingMasksTheDisplayOnly()
     {
         RecordTableModel model;
+        addColumns(model);
         fill(model, { record("a", "pw"), record("b", ""), record("c", "p w") });
-        QList<Text> hidden;
-        RecordBook::setPasswordHiding(model, hidden, true);
-        QCOMPARE(hidden, (QList<Text> { "pw", "", "p w" }));
-        QCOMPARE(column(model, 4), QList<Text>(3, "***********"));
-
-        model.setCellText(2, 4, "typed over the mask");
-        RecordBook::setPasswordHiding(model, hidden, false);
-        QCOMPARE(column(model, 4), (QList<Text> { "pw", "", "p w" }));
-    }
-
-    // A list shorter than the table must not be read past its end.
-    void leavingHidingWithShortListKeepsExtraRows()
-    {
-        RecordTableModel model;
-        fill(model, { record("a"), record("b"), record("c") });
-        QList<Text> hidden { "first" };
-        RecordBook::setPasswordHiding(model, hidden, false);
-        QCOMPARE(column(model, 4), (QList<Text> { "first", "b-pw", "c-pw" }));
-    }
-
-    void appendInHidingModeEmptiesListOnlyForEmptyTable_data()
-    {
-        QTest::addColumn<int>("existingRows");
-        QTest::addColumn<QList<Text>>("expectedList");
-        QTest::newRow("empty table") << 0 << QList<Text> { "x-pw", "y-pw" };
-        QTest::newRow("non-empty table") << 1 << QList<Text> { "kept", "x-pw", "y-pw" };
-    }
-    void appendInHidingModeEmptiesListOnlyForEmptyTable()
-    {
-        QFETCH(int, existingRows);
-        QFETCH(QList<Text>, expectedList);
-        RecordTableModel model;
-        QList<Text> hidden { "kept" };
-        for (int i = 0; i < existingRows; ++i) {
-            RecordBook::addRecordRow(model);
+        RecordBook::setPasswordHiding(model, true);
+        const QString mask = Gbk::decode(RecordBook::passwordMask());
+        for (int r = 1; r <= 3; ++r) {
+            const QModelIndex cell = model.index(r - 1, RecordBook::PasswordColumn - 1);
+            QCOMPARE(cell.data(Qt::DisplayRole).toString(), mask);
+            QVERIFY(cell.data(RecordTableModel::MaskedRole).toBool());
+            QVERIFY(!model.index(r - 1, 2).data(RecordTableModel::MaskedRole).toBool());
         }
-        RecordBook::prepareHiddenListForAppend(model, hidden, true);
-        RecordBook::appendRecord(model, record("x"), &hidden);
-        RecordBook::appendRecord(model, record("y"), &hidden);
+        QCOMPARE(column(model, 4), (QList<Text> { "pw", "", "p w" }));
+        QCOMPARE(model.index(0, 3).data(Qt::EditRole).toString(), QStringLiteral("pw"));
+
+        QVERIFY(model.setData(model.index(1, 3), QStringLiteral("typed while hiding"), Qt::EditRole));
+        QCOMPARE(model.index(1, 3).data(Qt::DisplayRole).toString(), mask);
+        RecordBook::setPasswordHiding(model, false);
+        QCOMPARE(column(model, 4), (QList<Text> { "pw", "typed while hiding", "p w" }));
+        QCOMPARE(model.index(1, 3).data(Qt::DisplayRole).toString(), QStringLiteral("typed while hiding"));
+    }
+
+    // Rows appended while hiding come in masked, their passwords whole.
+    void appendWhileHidingKeepsPasswords()
+    {
+        RecordTableModel model;
+        addColumns(model);
+        RecordBook::addRecordRow(model);
+        RecordBook::setPasswordHiding(model, true);
+        RecordBook::appendRecord(model, record("x"));
+        RecordBook::appendRecord(model, record("y"));
         model.flushDeferred();
-        QCOMPARE(hidden, expectedList);
-        QCOMPARE(model.cellText(existingRows + 1, 4), QByteArray("***********"));
-        QCOMPARE(model.cellText(existingRows + 2, 1), QByteArray::number(existingRows + 2));
+        QCOMPARE(column(model, 4), (QList<Text> { "", "x-pw", "y-pw" }));
+        QCOMPARE(model.index(2, 3).data().toString(), Gbk::decode(RecordBook::passwordMask()));
+        QCOMPARE(model.cellText(3, 1), QByteArray::number(3));
     }
 
     void copyRule_data()
@@ -259,8 +240,7 @@ private slots:
 
         RecordTableModel loaded;
         RecordBook::addRecordRow(loaded); // loading appends after existing rows
-        QList<Text> hidden;
-        QVERIFY(RecordBook::loadRecordBook(access, loaded, hidden, false, &error));
+        QVERIFY(RecordBook::loadRecordBook(access, loaded, &error));
         QCOMPARE(loaded.recordRowCount(), 3);
         for (int r = 1; r <= 2; ++r) {
             QCOMPARE(loaded.cellText(r + 1, 1), QByteArray::number(r + 1));
@@ -271,8 +251,8 @@ private slots:
         }
     }
 
-    // A long load: every row in its place, numbered after the rows already there, with its password in
-    // the hidden list when hiding.
+    // A long load: every row in its place, numbered after the rows already there, with its real password
+    // also when hiding.
     void loadOfManyRowsKeepsEveryRowInPlace_data()
     {
         QTest::addColumn<bool>("hiding");
@@ -294,26 +274,16 @@ private slots:
         QVERIFY2(::saved(book.access, saved, &error), qPrintable(error));
 
         RecordTableModel loaded;
-        QList<Text> hidden;
         fill(loaded, { record("kept 1"), record("kept 2") });
-        if (hiding) {
-            RecordBook::setPasswordHiding(loaded, hidden, true);
-        }
-        QVERIFY(RecordBook::loadRecordBook(book.access, loaded, hidden, hiding, &error));
+        RecordBook::setPasswordHiding(loaded, hiding);
+        QVERIFY(RecordBook::loadRecordBook(book.access, loaded, &error));
         QCOMPARE(loaded.recordRowCount(), count + 2);
-        QCOMPARE(hidden.size(), hiding ? count + 2 : 0);
         for (int r = 1; r <= count; ++r) {
             const int row = r + 2;
             QCOMPARE(loaded.cellText(row, RecordBook::NumberColumn), Text::number(row));
             QCOMPARE(loaded.cellText(row, RecordBook::ButtonColumn), gbk("打开网址"));
             for (int c = 2; c <= 9; ++c) {
-                const Text expected = saved.cellText(r, c);
-                if (c == RecordBook::PasswordColumn && hiding) {
-                    QCOMPARE(loaded.cellText(row, c), RecordBook::passwordMask());
-                    QCOMPARE(hidden.at(row - 1), expected);
-                } else {
-                    QCOMPARE(loaded.cellText(row, c), expected);
-                }
+                QCOMPARE(loaded.cellText(row, c), saved.cellText(r, c));
             }
         }
     }
@@ -344,8 +314,7 @@ private slots:
             QVERIFY2(saved(access, model, &error), qPrintable(error));
         }
         RecordTableModel loaded;
-        QList<Text> hidden;
-        QVERIFY(RecordBook::loadRecordBook(access, loaded, hidden, false, &error));
+        QVERIFY(RecordBook::loadRecordBook(access, loaded, &error));
         QCOMPARE(loaded.recordRowCount(), after);
         for (int r = 1; r <= after; ++r) {
             QCOMPARE(loaded.cellText(r, 2), Text("new") + Text::number(r - 1) + "-kind");
@@ -425,19 +394,18 @@ private slots:
     {
         QTemporaryDir dir;
         RecordTableModel model;
-        QList<Text> hidden;
         QString error;
         PersonalStore access;
         access.open(dir.path(), "abc", SecureBytes::fromByteArray("pw"));
         QVERIFY(QFile::remove(PersonalStore::pathFor(dir.path(), "abc")));
-        QVERIFY(RecordBook::loadRecordBook(access, model, hidden, true, &error));
+        QVERIFY(RecordBook::loadRecordBook(access, model, &error));
         QCOMPARE(model.recordRowCount(), 0);
 
         QFile garbage(PersonalStore::pathFor(dir.path(), "abc"));
         QVERIFY(garbage.open(QIODevice::WriteOnly));
         garbage.write("not a store at all");
         garbage.close();
-        QVERIFY(!RecordBook::loadRecordBook(access, model, hidden, true, &error));
+        QVERIFY(!RecordBook::loadRecordBook(access, model, &error));
         QCOMPARE(error, QStringLiteral("读取失败：\n数据文件已损坏"));
         QCOMPARE(model.recordRowCount(), 0);
         // Not the version last seen here either: a save asks first.
@@ -458,8 +426,7 @@ private slots:
         PersonalStore wrong;
         QCOMPARE(wrong.open(dir.path(), "abc", SecureBytes::fromByteArray("wrong")), StoreError::WrongPassword);
         RecordTableModel other;
-        QList<Text> hidden;
-        QVERIFY(!RecordBook::loadRecordBook(wrong, other, hidden, false, &error));
+        QVERIFY(!RecordBook::loadRecordBook(wrong, other, &error));
         QCOMPARE(error, QStringLiteral("读取失败：\n密码无法打开数据文件"));
         QCOMPARE(other.recordRowCount(), 0);
     }
@@ -474,9 +441,8 @@ private slots:
         QVERIFY(saved(book.access, model, &error));
         const QString path = PersonalStore::pathFor(book.dir.path(), "abc");
         QVERIFY(writeBytes(path, "damaged"));
-        QList<Text> hidden;
         StoreError cause = StoreError::None;
-        QVERIFY(!RecordBook::loadRecordBook(book.access, model, hidden, false, &error, &cause));
+        QVERIFY(!RecordBook::loadRecordBook(book.access, model, &error, &cause));
         QVERIFY(RecordBook::needsRecovery(cause));
         RecordBook::Recovery recovery = RecordBook::recoveryFor(book.access, error);
         QCOMPARE(recovery.version, 1); // the empty store made at sign-in
@@ -495,7 +461,7 @@ private slots:
         QString notice;
         QVERIFY(RecordBook::setStoreAside(book.access, &notice, &error));
         QVERIFY(notice.startsWith(QStringLiteral("原数据文件已改名为 abcdata.edb.unreadable-")));
-        QVERIFY(RecordBook::loadRecordBook(book.access, model, hidden, false, &error, &cause));
+        QVERIFY(RecordBook::loadRecordBook(book.access, model, &error, &cause));
         // Busy is no fault of the store: no question, only the reason.
         QVERIFY(!RecordBook::needsRecovery(StoreError::Busy));
     }

@@ -1,13 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "book/ChangeTracker.h"
 #include "book/RecordBook.h"
 #include "book/RecordSorter.h"
 #include "book/RecordTableModel.h"
+#include "book/TableChange.h"
 #include "core/Gbk.h"
 #include "support/FileSystem.h"
 
 #include <QAbstractItemModelTester>
+#include <QSignalSpy>
 #include <QTest>
 
 namespace
@@ -29,7 +30,7 @@ namespace
     {
         for (qsizetype i = 0; i < categories.size(); ++i) {
             const Text category = Gbk::encode(categories[i]);
-            RecordBook::appendRecord(model, { category, category, passwords.value(i), "", "", "", "", "" }, nullptr);
+            RecordBook::appendRecord(model, { category, category, passwords.value(i), "", "", "", "", "" });
         }
         model.flushDeferred();
     }
@@ -89,7 +90,7 @@ private slots:
         QCOMPARE(QList<int>(sorted.cbegin(), sorted.cend()), order);
     }
 
-    // Rows move whole: numbered again, their marks and their hidden passwords with them; the table
+    // Rows move whole: numbered again, their marks and their passwords with them; the table
     // counts as changed, and the model stays consistent for its views.
     void rowsMoveWhole_data()
     {
@@ -107,57 +108,58 @@ private slots:
         QAbstractItemModelTester tester(&model);
         addBookColumns(model);
         addRows(model, { "网易", "阿里", "腾讯" }, { "p-wy", "p-al", "p-tx" });
-        QList<Text> hidden;
-        RecordBook::setPasswordHiding(model, hidden, true);
-        if (!hiding) {
-            RecordBook::setPasswordHiding(model, hidden, false);
-        }
+        RecordBook::setPasswordHiding(model, hiding);
         model.setRowSelected(3, true);
-        ChangeTracker changes(&model);
 
-        RecordSorter::sortRecords(model, hidden, hiding, 2, Qt::AscendingOrder);
+        QVERIFY(RecordSorter::sortRecords(model, 2, Qt::AscendingOrder));
         QCOMPARE(column(model, 2), (QStringList { "阿里", "腾讯", "网易" }));
         QCOMPARE(column(model, 3), (QStringList { "阿里", "腾讯", "网易" }));
         QCOMPARE(column(model, 1), (QStringList { "1", "2", "3" }));
         QCOMPARE(column(model, 10), QStringList(3, QStringLiteral("打开网址")));
         QVERIFY(!model.isRowSelected(1) && model.isRowSelected(2) && !model.isRowSelected(3));
-        QCOMPARE(hidden, (QList<Text> { "p-al", "p-tx", "p-wy" }));
-        const QStringList shown { "p-al", "p-tx", "p-wy" };
-        QCOMPARE(column(model, 4), hiding ? QStringList(3, "***********") : shown);
-        QVERIFY(changes.isModified());
+        QCOMPARE(column(model, 4), (QStringList { "p-al", "p-tx", "p-wy" }));
+        QCOMPARE(model.index(0, 3).data().toString(), hiding ? QStringLiteral("***********") : QStringLiteral("p-al"));
         QCOMPARE(model.sortColumn(), 2);
         QCOMPARE(model.headerData(1, Qt::Horizontal, Qt::AccessibleDescriptionRole).toString(), "升序排列");
 
         // The password column sorts by the passwords, also behind their masks.
-        RecordSorter::sortRecords(model, hidden, hiding, RecordBook::PasswordColumn, Qt::DescendingOrder);
+        QVERIFY(RecordSorter::sortRecords(model, RecordBook::PasswordColumn, Qt::DescendingOrder));
         QCOMPARE(column(model, 2), (QStringList { "网易", "腾讯", "阿里" }));
-        QCOMPARE(hidden, (QList<Text> { "p-wy", "p-tx", "p-al" }));
+        QCOMPARE(column(model, 4), (QStringList { "p-wy", "p-tx", "p-al" }));
         QCOMPARE(model.headerData(3, Qt::Horizontal, Qt::AccessibleDescriptionRole).toString(), "降序排列");
         QCOMPARE(model.headerData(1, Qt::Horizontal, Qt::AccessibleDescriptionRole).toString(), "单击排序");
     }
 
-    // A sort that moves no row changes nothing; the button column is never sorted.
+    // A sort that moves no row changes nothing and gives the history no step; the button column is never
+    // sorted. A sort that moves rows is undone to the order and the header mark before it.
     void noMoveNoChange()
     {
         RecordTableModel model;
         addBookColumns(model);
         addRows(model, { "a", "b" }, {});
-        QList<Text> hidden;
-        ChangeTracker changes(&model);
-        RecordSorter::sortRecords(model, hidden, false, 2, Qt::AscendingOrder);
-        RecordSorter::sortRecords(model, hidden, false, RecordBook::NumberColumn, Qt::AscendingOrder);
-        QVERIFY(!changes.isModified());
+        QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+        QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
+        QVERIFY(!RecordSorter::sortRecords(model, 2, Qt::AscendingOrder));
+        QVERIFY(!RecordSorter::sortRecords(model, RecordBook::NumberColumn, Qt::AscendingOrder));
         QCOMPARE(model.sortColumn(), RecordBook::NumberColumn);
 
-        RecordSorter::sortRecords(model, hidden, false, RecordBook::ButtonColumn, Qt::DescendingOrder);
-        QVERIFY(!changes.isModified());
+        QVERIFY(!RecordSorter::sortRecords(model, RecordBook::ButtonColumn, Qt::DescendingOrder));
         QCOMPARE(model.sortColumn(), RecordBook::NumberColumn);
         QVERIFY(!model.headerData(9, Qt::Horizontal, Qt::ToolTipRole).isValid());
+        QCOMPARE(changed.count() + reset.count(), 0);
 
-        RecordSorter::sortRecords(model, hidden, false, RecordBook::NumberColumn, Qt::DescendingOrder);
+        const auto change = RecordSorter::sortRecords(model, RecordBook::NumberColumn, Qt::DescendingOrder);
+        QVERIFY(change);
+        QCOMPARE(change->name(), QStringLiteral("排序"));
         QCOMPARE(column(model, 2), (QStringList { "b", "a" }));
         QCOMPARE(column(model, 1), (QStringList { "1", "2" }));
-        QVERIFY(changes.isModified());
+        change->undo(model);
+        QCOMPARE(column(model, 2), (QStringList { "a", "b" }));
+        QCOMPARE(column(model, 1), (QStringList { "1", "2" }));
+        QCOMPARE(model.sortOrder(), Qt::AscendingOrder);
+        change->redo(model);
+        QCOMPARE(column(model, 2), (QStringList { "b", "a" }));
+        QCOMPARE(model.sortOrder(), Qt::DescendingOrder);
     }
 };
 

@@ -148,17 +148,9 @@ private slots:
         QCOMPARE(columns.fillsAny(), source != QList<int>(8, -1));
     }
 
-    // A browser's file into a table with a row: appended after it, numbered, as GBK bytes; in hiding
-    // mode the passwords go to the list.
-    void importAppendsMappedRows_data()
-    {
-        QTest::addColumn<bool>("hiding");
-        QTest::newRow("shown") << false;
-        QTest::newRow("hiding") << true;
-    }
+    // A browser's file into a table with a row: appended after it, numbered, as GBK bytes.
     void importAppendsMappedRows()
     {
-        QFETCH(bool, hiding);
         QTemporaryDir dir;
         const QString path = dir.filePath("chrome.csv");
         writeAll(path,
@@ -168,31 +160,24 @@ private slots:
                            "𠀀站,,u2,\"two\nlines\",\r\n")
                 .toUtf8());
         RecordTableModel model;
-        RecordBook::appendRecord(model, { "old", "", "oldpw", "", "", "", "", "" }, nullptr);
+        RecordBook::appendRecord(model, { "old", "", "oldpw", "", "", "", "", "" });
         model.flushDeferred();
-        QList<Text> hidden { "oldpw" };
 
         CsvFile::Import import;
         QString error;
         QVERIFY2(CsvFile::read(path, import, &error), qPrintable(error));
         QVERIFY(import.columns.known);
-        CsvFile::appendTo(import, model, hidden, hiding);
+        CsvFile::appendTo(import, model);
 
         QCOMPARE(model.recordRowCount(), 3);
         QCOMPARE(model.cellText(3, 1), QByteArray("3"));
         QCOMPARE(model.cellText(3, 10), RecordBook::buttonCaption());
-        const QString password2 = hiding ? QStringLiteral("***********") : QStringLiteral("p\"1");
-        QCOMPARE(rowText(model, 2), QStringLiteral("微博|张三, 李四|%1|||||https://weibo.com/").arg(password2));
+        QCOMPARE(rowText(model, 2), QStringLiteral("微博|张三, 李四|p\"1|||||https://weibo.com/"));
         // A character GBK lacks is kept as its GB18030 bytes.
         SKIP_FOUR_BYTE_FORMS_WITHOUT_GB18030(QStringLiteral("𠀀站"));
         QCOMPARE(model.cellText(3, 2), Gbk::encode(QStringLiteral("𠀀站")));
         QCOMPARE(Gbk::decode(model.cellText(3, 2)), QStringLiteral("𠀀站"));
-        if (hiding) {
-            QCOMPARE(hidden, (QList<Text> { "oldpw", "p\"1", "two\nlines" }));
-        } else {
-            QCOMPARE(model.cellText(3, 4), QByteArray("two\nlines"));
-            QCOMPARE(hidden, QList<Text> { "oldpw" });
-        }
+        QCOMPARE(model.cellText(3, 4), QByteArray("two\nlines"));
     }
 
     void badFilesAreRefused_data()
@@ -259,10 +244,9 @@ private slots:
         RecordTableModel model;
         RecordBook::appendRecord(model,
             { Gbk::encode(QStringLiteral("邮箱")), "a,b", "p\"q\"", "line1\r\nline2", "", "--", "end-",
-                Gbk::encode(QStringLiteral("𠀀€")) },
-            nullptr);
-        RecordBook::appendRecord(model, { "", "", "", "", "", "", "", "" }, nullptr);
-        RecordBook::appendRecord(model, { "x", "y", "z\tz", "", "", "", "", "" }, nullptr);
+                Gbk::encode(QStringLiteral("𠀀€")) });
+        RecordBook::appendRecord(model, { "", "", "", "", "", "", "", "" });
+        RecordBook::appendRecord(model, { "x", "y", "z\tz", "", "", "", "", "" });
         model.flushDeferred();
         const QString path = dir.filePath("out.csv");
         int row = 0;
@@ -278,11 +262,10 @@ private slots:
         COMPARE_FILE_RIGHTS(path, 0600);
 
         RecordTableModel back;
-        QList<Text> hidden;
         CsvFile::Import import;
         QVERIFY(CsvFile::read(path, import, nullptr));
         QVERIFY(import.columns.known);
-        CsvFile::appendTo(import, back, hidden, false);
+        CsvFile::appendTo(import, back);
         // The empty row is a line of empty fields: no account, left out.
         QCOMPARE(back.recordRowCount(), 2);
         for (int c = 1; c <= 10; ++c) {
@@ -294,8 +277,8 @@ private slots:
     void cellsThatAreNoTextAreFound()
     {
         RecordTableModel model;
-        RecordBook::appendRecord(model, { "a", "b", "c", "d", "e", "f", "g", "h" }, nullptr);
-        RecordBook::appendRecord(model, { "a", "b", "c", "d", "e", "\xff\x80", "g", "h" }, nullptr);
+        RecordBook::appendRecord(model, { "a", "b", "c", "d", "e", "f", "g", "h" });
+        RecordBook::appendRecord(model, { "a", "b", "c", "d", "e", "\xff\x80", "g", "h" });
         model.flushDeferred();
         int row = 0;
         int column = 0;

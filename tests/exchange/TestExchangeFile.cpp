@@ -37,8 +37,8 @@ namespace
     {
         for (int i = 0; i < count; ++i) {
             const QByteArray tag = "r" + QByteArray::number(model.recordRowCount() + 1);
-            RecordBook::appendRecord(model,
-                { tag + "a", tag + "b", tag + "c", tag + "d", tag + "e", tag + "f", tag + "g", tag + "h" }, nullptr);
+            RecordBook::appendRecord(
+                model, { tag + "a", tag + "b", tag + "c", tag + "d", tag + "e", tag + "f", tag + "g", tag + "h" });
         }
         model.flushDeferred();
     }
@@ -140,8 +140,7 @@ private slots:
         writeAll(dir.filePath("in.txt"), file);
         RecordTableModel model;
         addRows(model, existing);
-        QList<Text> hidden;
-        QVERIFY(ExchangeFile::importInto(dir.filePath("in.txt"), model, hidden, false));
+        QVERIFY(ExchangeFile::importInto(dir.filePath("in.txt"), model));
         QCOMPARE(model.recordRowCount(), existing + rows.size());
         for (int k = 0; k < rows.size(); ++k) {
             const int r = existing + 1 + k;
@@ -158,36 +157,14 @@ private slots:
         }
     }
 
-    void importInHidingMode_data()
-    {
-        QTest::addColumn<int>("existing");
-        QTest::addColumn<QList<Text>>("list");
-        QTest::newRow("into an empty table the list starts again") << 0 << QList<Text> { "p1", "p2" };
-        QTest::newRow("into a non-empty table the list grows") << 1 << QList<Text> { "old", "p1", "p2" };
-    }
-    void importInHidingMode()
-    {
-        QFETCH(int, existing);
-        QFETCH(QList<Text>, list);
-        QTemporaryDir dir;
-        writeAll(dir.filePath("in.txt"), "a--b--p1--d--e--f--g--h--a--b--p2--d--e--f--g--h--");
-        RecordTableModel model;
-        addRows(model, existing);
-        QList<Text> hidden { "old" };
-        QVERIFY(ExchangeFile::importInto(dir.filePath("in.txt"), model, hidden, true));
-        QCOMPARE(hidden, list);
-        QCOMPARE(model.cellText(existing + 2, 4), RecordBook::passwordMask());
-    }
-
     void unreadableFileChangesNothing()
     {
         SKIP_WITHOUT_POSIX();
         QTemporaryDir dir;
         RecordTableModel model;
         addRows(model, 2);
-        QList<Text> hidden { "kept" };
         QString error;
-        QVERIFY(!ExchangeFile::importInto(dir.filePath("missing.txt"), model, hidden, true, &error));
+        QVERIFY(!ExchangeFile::importInto(dir.filePath("missing.txt"), model, &error));
         QCOMPARE(error, QStringLiteral("导入失败：无法读取该文件"));
         // A folder, a FIFO (whose open would wait for a writer for good) or a device: refused at once.
         const QString fifo = dir.filePath("fifo.txt");
@@ -197,12 +174,11 @@ private slots:
         ::alarm(60);
         for (const QString& path : { dir.path(), fifo, device }) {
             error.clear();
-            QVERIFY(!ExchangeFile::importInto(path, model, hidden, true, &error));
+            QVERIFY(!ExchangeFile::importInto(path, model, &error));
             QCOMPARE(error, QStringLiteral("导入失败：不是普通文件"));
         }
         ::alarm(0);
         QCOMPARE(model.recordRowCount(), 2);
-        QCOMPARE(hidden, QList<Text> { "kept" });
     }
 
     // A sparse file of 16 GiB that starts like a file of rows: refused by its size, before a byte is
@@ -219,16 +195,14 @@ private slots:
         }
         RecordTableModel model;
         addRows(model, 1);
-        QList<Text> hidden { "kept" };
         QString error;
-        QVERIFY(!ExchangeFile::importInto(path, model, hidden, true, &error));
+        QVERIFY(!ExchangeFile::importInto(path, model, &error));
         QCOMPARE(error, QStringLiteral("导入失败：文件太大（16384 MB，最大 256 MB）"));
         QCOMPARE(model.recordRowCount(), 1);
-        QCOMPARE(hidden, QList<Text> { "kept" });
 
         // One byte over the limit is refused too; the limit itself is read.
         QVERIFY(QFile::resize(path, ExchangeFile::MaxImportBytes + 1));
-        QVERIFY(!ExchangeFile::importInto(path, model, hidden, false, &error));
+        QVERIFY(!ExchangeFile::importInto(path, model, &error));
         QCOMPARE(error, QStringLiteral("导入失败：文件太大（257 MB，最大 256 MB）"));
     }
 
@@ -248,12 +222,10 @@ private slots:
         writeAll(dir.filePath("in.txt"), file);
         RecordTableModel model;
         addRows(model, 2);
-        QList<Text> hidden { "a", "b" };
         QString error;
-        QVERIFY(!ExchangeFile::importInto(dir.filePath("in.txt"), model, hidden, true, &error));
+        QVERIFY(!ExchangeFile::importInto(dir.filePath("in.txt"), model, &error));
         QCOMPARE(error, QStringLiteral("导入失败：文件中没有找到分隔符“--”"));
         QCOMPARE(model.recordRowCount(), 2);
-        QCOMPARE(hidden, (QList<Text> { "a", "b" }));
     }
 
     // In a file with a byte order mark a zero character is part of the text: refused, not cut there.
@@ -280,8 +252,7 @@ private slots:
         const qsizetype size = 100 * 1000 * 1000;
         writeAll(path, QByteArray(size, 'x') + "--2--3--4--5--6--7--8--");
         RecordTableModel model;
-        QList<Text> hidden;
-        QVERIFY(ExchangeFile::importInto(path, model, hidden, false));
+        QVERIFY(ExchangeFile::importInto(path, model));
         QCOMPARE(model.recordRowCount(), 1);
         QCOMPARE(model.cellView(1, 2).size(), size);
         QVERIFY(model.cellView(1, 2).startsWith("xxx") && model.cellView(1, 2).endsWith("xxx"));
@@ -341,8 +312,7 @@ private slots:
         const QString path = dir.filePath("round.txt");
         QVERIFY(ExchangeFile::exportTable(path, model));
         RecordTableModel back;
-        QList<Text> hidden;
-        QVERIFY(ExchangeFile::importInto(path, back, hidden, false));
+        QVERIFY(ExchangeFile::importInto(path, back));
         bool same = back.recordRowCount() == 3;
         for (int r = 1; same && r <= 3; ++r) {
             for (int c = 1; c <= 10; ++c) {

@@ -251,13 +251,13 @@ private slots:
         case Command::HidingOn:
         case Command::HidingOnAndOff:
             setHiding(book, true);
-            QCOMPARE(view->getCellText(1, 4), QByteArray("***********"));
+            QCOMPARE(shownText(view, 1, 4), QStringLiteral("***********"));
             if (command == Command::HidingOnAndOff) {
                 setHiding(book, false);
             }
             break;
         case Command::HidingAfterEdit:
-            view->setCellText(1, 5, "555");
+            typeIntoCell(view, 1, 5, QStringLiteral("555"));
             setHiding(book, true);
             break;
         }
@@ -364,7 +364,7 @@ private slots:
             QTest::qWait(10);
             QCOMPARE(WindowFlow::instance().window(WindowKind::RecordBook), book);
             QVERIFY(book->isHiding());
-            QCOMPARE(book->table()->getCellText(1, 4), QByteArray("***********"));
+            QCOMPARE(shownText(book->table(), 1, 4), QStringLiteral("***********"));
             QVERIFY(!button(book, "按钮EX1保存")->isEnabled());
             setHiding(book, false);
             QCOMPARE(book->table()->getCellText(1, 4), Gbk::encode(QStringLiteral("甲4")));

@@ -170,7 +170,7 @@ private slots:
         addFilledRows(book, { QStringLiteral("甲"), QStringLiteral("乙"), QStringLiteral("丙") });
         save(book, env);
         setHiding(book, hiding);
-        const QList<Text> passwords = hiding ? book->hiddenPasswords() : column(book, 4);
+        const QList<Text> passwords = column(book, 4);
         const QList<Text> accounts = column(book, 3);
         QCOMPARE(passwords.size(), 3);
         QVERIFY(!book->hasUnsavedChanges());
@@ -180,7 +180,6 @@ private slots:
         QVERIFY(book->isLocked());
         QVERIFY(QGuiApplication::clipboard()->text().isEmpty());
         QCOMPARE(book->table()->rowCount(), 0);
-        QVERIFY(book->hiddenPasswords().isEmpty());
         QPointer<QLabel> cover = book->findChild<QLabel*>(QStringLiteral("锁定遮盖"));
         QVERIFY(cover && cover->isVisible());
         QVERIFY(cover->geometry().contains(book->table()->geometry()));
@@ -204,10 +203,8 @@ private slots:
         QVERIFY(!cover);
         QTRY_VERIFY(!book->unlockBox());
         QCOMPARE(column(book, 3), accounts);
-        QCOMPARE(hiding ? book->hiddenPasswords() : column(book, 4), passwords);
-        if (hiding) {
-            QCOMPARE(column(book, 4), QList<Text>(3, RecordBook::passwordMask()));
-        }
+        QCOMPARE(column(book, 4), passwords);
+        QCOMPARE(shownText(book->table(), 1, 4), hiding ? QStringLiteral("***********") : QStringLiteral("甲4"));
         QVERIFY(!book->hasUnsavedChanges());
         QVERIFY(!book->idleWatcher()->isPaused());
         // The session goes on: a save finds its key and the version it knows.

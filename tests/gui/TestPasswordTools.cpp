@@ -158,7 +158,7 @@ private slots:
 
         // Only a password cell's menu offers it.
         QMenu* menu = openRowMenu(book, 1, 3);
-        QCOMPARE(visibleItems(menu), (QStringList { "删除", "撤销删除" }));
+        QCOMPARE(visibleItems(menu), (QStringList { "删除", "撤销新建" }));
         menu->hide();
         PasswordGeneratorDialog* dialog = generatorFor(book, 1);
         QVERIFY(dialog);
@@ -332,7 +332,7 @@ private slots:
 
         QTest::mouseClick(part<QPushButton>(dialog, "closeButton"), Qt::LeftButton);
         QTRY_VERIFY(!book->findChild<PasswordCheckDialog*>());
-        QCOMPARE(book->table()->getCellText(1, PasswordColumn), QByteArray("***********"));
+        QCOMPARE(shownText(book->table(), 1, PasswordColumn), QStringLiteral("***********"));
     }
 
     void checkOfAnEmptyTable()

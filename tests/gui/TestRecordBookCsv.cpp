@@ -63,9 +63,9 @@ private slots:
         QCOMPARE(view->rowCount(), 2);
         QCOMPARE(view->getCellText(1, 2), Gbk::encode(QStringLiteral("微博")));
         QCOMPARE(view->getCellText(1, 3), Gbk::encode(QStringLiteral("张三")));
-        QCOMPARE(view->getCellText(1, 4), QByteArray("***********"));
+        QCOMPARE(shownText(view, 1, 4), QStringLiteral("***********"));
         QCOMPARE(view->getCellText(2, 9), QByteArray("https://qq.com/"));
-        QCOMPARE(book->hiddenPasswords(), (QList<Text> { "p,1", "p2" }));
+        QCOMPARE(realPasswords(book), (QList<Text> { "p,1", "p2" }));
         QVERIFY(book->hasUnsavedChanges());
     }
 

@@ -150,7 +150,7 @@ private slots:
         setHiding(book, true);
         clickTitle(view, 4); // by the passwords behind their masks
         QCOMPARE(column(view, 2), (QStringList { "a", "b", "c" }));
-        QCOMPARE(book->hiddenPasswords(), (QList<Text> { "pw-a", "pw-b", "pw-c" }));
+        QCOMPARE(realPasswords(book), (QList<Text> { "pw-a", "pw-b", "pw-c" }));
         QVERIFY(view->isRowSelected(3));
         QVERIFY(!view->isRowSelected(1));
         // What screen readers take for the selected rows follows too.

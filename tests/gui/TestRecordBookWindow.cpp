@@ -162,14 +162,14 @@ private slots:
         view->setCellText(3, 4, "with blank");
         setHiding(book, true);
         for (int r = 1; r <= 3; ++r) {
-            QCOMPARE(view->getCellText(r, 4), QByteArray("***********"));
+            QCOMPARE(shownText(view, r, 4), QStringLiteral("***********"));
         }
-        QCOMPARE(book->hiddenPasswords(), (QList<Text> { "short", "", "with blank" }));
+        QCOMPARE(realPasswords(book), (QList<Text> { "short", "", "with blank" }));
         // Double-clicking a masked cell copies the real password, marked secret; the cell keeps its mask.
         QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, cellCentre(view, 1, 4));
         QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("short"));
         QVERIFY(isMarkedSecret(QGuiApplication::clipboard()->mimeData()));
-        QCOMPARE(view->getCellText(1, 4), QByteArray("***********"));
+        QCOMPARE(shownText(view, 1, 4), QStringLiteral("***********"));
         if (QWidget* editor = view->findChild<QLineEdit*>()) {
             QTest::keyClick(editor, Qt::Key_Escape);
         }
@@ -335,8 +335,8 @@ private slots:
         QCOMPARE(markedRows(view).size(), left == rows ? marked.size() : 0);
     }
 
-    // Ctrl+Z and the row menu's 撤销删除 bring back the rows of the last delete or clear, in their places and
-    // with their passwords, also in hiding mode.
+    // Ctrl+Z and the row menu's undo item, which names the change, bring back the rows of a delete or clear,
+    // in their places and with their passwords, also in hiding mode.
     void undoBringsRowsBack_data()
     {
         QTest::addColumn<bool>("clear");
@@ -362,10 +362,9 @@ private slots:
         }
         QMenu* menu = book->rowMenu()->menu();
         QVERIFY(menu->actions().size() >= 2);
-        QCOMPARE(menu->actions().at(1)->text(), QStringLiteral("撤销删除"));
         QTest::mouseClick(view->viewport(), Qt::RightButton, {}, cellCentre(view, 4, 3));
         QTRY_VERIFY(menu->isVisible());
-        QVERIFY(!menu->actions().at(1)->isEnabled()); // nothing to undo yet
+        QCOMPARE(menu->actions().at(1)->text(), QStringLiteral("撤销新建")); // the last change so far
         menu->hide();
 
         setHiding(book, hiding);
@@ -382,6 +381,8 @@ private slots:
             QTest::mouseClick(view->viewport(), Qt::RightButton, {}, cellCentre(view, 1, 3));
             QTRY_VERIFY(menu->isVisible());
             QVERIFY(menu->actions().at(1)->isEnabled());
+            QCOMPARE(
+                menu->actions().at(1)->text(), clear ? QStringLiteral("撤销清除所有") : QStringLiteral("撤销删除"));
             menu->actions().at(1)->trigger();
             menu->hide();
         } else {
@@ -389,7 +390,7 @@ private slots:
         }
         QCOMPARE(view->rowCount(), 4);
         if (hiding) {
-            QCOMPARE(view->getCellText(3, 4), QByteArray("***********"));
+            QCOMPARE(shownText(view, 3, 4), QStringLiteral("***********"));
             setHiding(book, false);
         }
         for (int r = 1; r <= 4; ++r) {
@@ -482,14 +483,14 @@ private slots:
         QTest::mouseClick(view->viewport(), Qt::RightButton, {}, cellCentre(view, 2, 3));
         QVERIFY(view->isRowSelected(2));
         QTRY_VERIFY(menu->isVisible());
-        // Outside a password cell "生成密码" is hidden ("撤销删除" is shown, disabled until a delete).
+        // Outside a password cell "生成密码" is hidden; the undo item names the last change.
         QStringList shown;
         for (QAction* action : menu->actions()) {
             if (action->isVisible()) {
                 shown.append(action->text());
             }
         }
-        QCOMPARE(shown, QStringList({ QStringLiteral("删除"), QStringLiteral("撤销删除") }));
+        QCOMPARE(shown, QStringList({ QStringLiteral("删除"), QStringLiteral("撤销新建") }));
         menu->actions().first()->trigger();
         menu->hide();
         QCOMPARE(view->rowCount(), 2);
@@ -655,8 +656,8 @@ private slots:
         setHiding(book, true);
         QTest::mouseClick(button(book, "按钮EX1读取"), Qt::LeftButton);
         QCOMPARE(view->rowCount(), 2);
-        QCOMPARE(view->getCellText(2, 4), QByteArray("***********"));
-        QCOMPARE(book->hiddenPasswords(), (QList<Text> { Gbk::encode("甲4"), Gbk::encode("乙4") }));
+        QCOMPARE(shownText(view, 2, 4), QStringLiteral("***********"));
+        QCOMPARE(realPasswords(book), (QList<Text> { Gbk::encode("甲4"), Gbk::encode("乙4") }));
         setHiding(book, false);
         QCOMPARE(view->getCellText(2, 9), Text(300, 'u'));
         QCOMPARE(view->getCellText(1, 2), Gbk::encode(QStringLiteral("甲2")));
@@ -701,9 +702,9 @@ private slots:
         QVERIFY(env.fakes.notices.isEmpty());
         QCOMPARE(view->rowCount(), 4);
         QCOMPARE(view->getCellText(4, 1), QByteArray("4"));
-        QCOMPARE(view->getCellText(4, 4), QByteArray("***********"));
-        QCOMPARE(book->hiddenPasswords().size(), 4);
-        QCOMPARE(book->hiddenPasswords().last(), Gbk::encode(QStringLiteral("账4")));
+        QCOMPARE(shownText(view, 4, 4), QStringLiteral("***********"));
+        QCOMPARE(realPasswords(book).size(), 4);
+        QCOMPARE(realPasswords(book).last(), Gbk::encode(QStringLiteral("账4")));
 
         env.fakes.importChoices = { env.path("no-such-file.txt") };
         QTest::mouseClick(button(book, "按钮EX1导入账号密码"), Qt::LeftButton);

@@ -225,7 +225,7 @@ private slots:
         windows.emplace_back(new UnlockBox(book));
         windows.emplace_back(new ChangePasswordDialog(book));
         windows.emplace_back(new PasswordGeneratorDialog(book));
-        windows.emplace_back(new PasswordCheckDialog(book->table(), nullptr, book));
+        windows.emplace_back(new PasswordCheckDialog(book->table(), book));
         windows.emplace_back(new AboutDialog(book));
         for (const auto& window : windows) {
             window->show();

@@ -174,7 +174,7 @@ private slots:
         QTest::keyClick(view, Qt::Key_C, Qt::ControlModifier);
         QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("r2c4"));
         QVERIFY(isSecret(QGuiApplication::clipboard()->mimeData()));
-        QCOMPARE(view->getCellText(2, 4), QByteArray("***********"));
+        QCOMPARE(shownText(view, 2, 4), QStringLiteral("***********"));
     }
 
     // Ctrl+Enter on 网址 and Enter on the button open the address after the same notice as a click.

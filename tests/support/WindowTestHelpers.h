@@ -11,8 +11,10 @@
 #include "widgets/SkinnedWindow.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QLineEdit>
 #include <QMimeData>
 #include <QTest>
 
@@ -78,6 +80,47 @@ inline void setHiding(RecordBookWindow* book, bool hiding)
         QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(8, box->height() / 2));
     }
     QCOMPARE(box->isChecked(), hiding);
+}
+
+// What a cell shows (and screen readers read): in hiding mode a password cell's mask.
+inline QString shownText(RecordTableView* view, int row, int column)
+{
+    return view->recordModel()->index(row - 1, column - 1).data(Qt::DisplayRole).toString();
+}
+
+// The passwords the book holds, whatever it shows.
+inline QList<Text> realPasswords(RecordBookWindow* book)
+{
+    QList<Text> passwords;
+    for (int row = 1; row <= book->table()->rowCount(); ++row) {
+        passwords.append(book->table()->getCellText(row, 4));
+    }
+    return passwords;
+}
+
+// Types into a table cell as a user does: a click on it, the first key opens its editor (or F2 does), Enter ends it.
+inline void typeIntoCell(RecordTableView* view, int row, int column, const QString& text, bool byF2 = false)
+{
+    const QRect cell = view->visualRect(view->model()->index(row - 1, column - 1));
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, cell.center());
+    QTest::keyClicks(view, byF2 ? QString() : text.left(1)); // goes on to the editor it opens
+    if (byF2) {
+        QTest::keyClick(view, Qt::Key_F2);
+    }
+    // The open editor: one closed before goes only later, hidden.
+    const auto openEditor = [view]() -> QLineEdit* {
+        for (QLineEdit* editor : view->viewport()->findChildren<QLineEdit*>()) {
+            if (editor->isVisible()) {
+                return editor;
+            }
+        }
+        return nullptr;
+    };
+    QLineEdit* editor = nullptr;
+    QTRY_VERIFY((editor = openEditor()));
+    QTest::keyClicks(editor, byF2 ? text : text.mid(1));
+    QTest::keyClick(editor, Qt::Key_Return);
+    QTRY_VERIFY(!view->isEditing());
 }
 
 // Whether the clipboard content carries this system's secret marks (Platform::markClipboardSecret).
