@@ -237,9 +237,8 @@ private slots:
                        "a--b--\nsite\0hidden--",
                 23));
         RecordTableModel model;
-        QList<Text> hidden;
         QString error;
-        QVERIFY(!ExchangeFile::importInto(dir.filePath("in.txt"), model, hidden, false, &error));
+        QVERIFY(!ExchangeFile::importInto(dir.filePath("in.txt"), model, &error));
         QCOMPARE(error, QStringLiteral("导入失败：第 2 行含有空字符"));
         QCOMPARE(model.recordRowCount(), 0);
     }
