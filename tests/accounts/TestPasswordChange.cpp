@@ -537,8 +537,10 @@ private slots:
             const QString stop = m_dir->filePath(QStringLiteral("stop%1").arg(round));
             Child saver { ::fork() };
             if (saver.pid == 0) {
+                // Signed in with whichever password signs in by then: the change may be quicker.
                 Session session;
-                if (!AccountOperations::signIn(account, kOld, &session).succeeded()) {
+                if (!AccountOperations::signIn(account, kOld, &session).succeeded()
+                    && !AccountOperations::signIn(account, kNew, &session).succeeded()) {
                     ::_exit(2);
                 }
                 bool stopped = false;
