@@ -150,7 +150,6 @@ int main(int argc, char** argv)
     RunDirectory::set(dir.path());
     StoreFormat::setKdfCost(crypto_pwhash_OPSLIMIT_MIN, crypto_pwhash_MEMLIMIT_MIN);
     AppState& state = appState();
-    state.initGlobals();
     state.services.frameMs = 0;
     state.services.tickMs = 1;
     state.services.showNoticeBox = [](const NoticeRequest&) { return 1; };
@@ -224,7 +223,7 @@ int main(int argc, char** argv)
         printFigure(QStringLiteral("sort by 账号类别 on the model alone, %L1 rows").arg(kRows), sorts, 0);
     }
 
-    // The undo history: 清除所有 and a delete of every third row, each undone, in the window, to the repaint.
+    // The undo history: 清除所有 and a delete of every 300th row, each undone, in the window, to the repaint.
     if (runs("history")) {
         Timing clears;
         Timing clearUndos;
@@ -233,7 +232,7 @@ int main(int argc, char** argv)
         for (int r = 0; r < kRepetitions; ++r) {
             timed(clears, [&] { book.clearRecordBook(); });
             timed(clearUndos, [&] { book.undo(); });
-            for (int row = 1; row <= kRows; row += 3) {
+            for (int row = 1; row <= kRows; row += 300) { // each mark is mirrored for screen readers: a few hundred
                 model.setRowSelected(row, true);
             }
             timed(deletes, [&] { book.deleteSelectedRecords(); });
@@ -244,7 +243,7 @@ int main(int argc, char** argv)
         }
         printFigure(QStringLiteral("清除所有, %L1 rows").arg(kRows), clears, 0);
         printFigure(QStringLiteral("undo of 清除所有, %L1 rows").arg(kRows), clearUndos, 0);
-        printFigure(QStringLiteral("delete every third row, %L1 rows").arg(kRows), deletes, 0);
+        printFigure(QStringLiteral("delete every 300th row, %L1 rows").arg(kRows), deletes, 0);
         printFigure(QStringLiteral("undo of that delete, %L1 rows").arg(kRows), deleteUndos, 0);
     }
 
@@ -274,6 +273,5 @@ int main(int argc, char** argv)
         printFigure(QStringLiteral("CSV export, %L1 rows").arg(kRows), exports, 0);
         printFigure(QStringLiteral("CSV import, %L1 rows").arg(kRows), imports, 0);
     }
-    state.releaseGlobals();
     return 0;
 }

@@ -5,9 +5,12 @@
 #include "accounts/AccountVerifier.h"
 #include "accounts/PasswordChange.h"
 #include "accounts/RegistrationRules.h"
+#include "core/AsciiCase.h"
 #include "core/RunDirectory.h"
 #include "core/Settings.h"
 #include "store/AccountDirectory.h"
+
+#include <QScopeGuard>
 
 #include <algorithm>
 
@@ -36,8 +39,16 @@ namespace AccountOperations
         return directory().ensure();
     }
 
-    Outcome signIn(const Text& account, const QByteArray& password, Session* session)
+    void foldPasswordCase(Text& password)
     {
+        AsciiCase::toSmall(password);
+    }
+
+    Outcome signIn(const Text& account, const QByteArray& typed, Session* session)
+    {
+        Text password = typed;
+        foldPasswordCase(password);
+        const auto wipe = qScopeGuard([&password] { password.fill('\0'); });
         QList<AccountDirectory::Entry> entries;
         const StoreError error = directory().read(entries);
         if (error == StoreError::Busy) {
@@ -58,8 +69,16 @@ namespace AccountOperations
         return { Outcome::Kind::Done, QStringLiteral("登录成功") };
     }
 
-    Outcome registerAccount(const Text& account, const Text& password, const Text& confirmation)
+    Outcome registerAccount(const Text& account, const Text& typed, const Text& typedConfirmation)
     {
+        Text password = typed;
+        Text confirmation = typedConfirmation;
+        foldPasswordCase(password);
+        foldPasswordCase(confirmation);
+        const auto wipe = qScopeGuard([&] {
+            password.fill('\0');
+            confirmation.fill('\0');
+        });
         const QString problem = RegistrationRules::registrationProblem(account, password, confirmation);
         if (!problem.isEmpty()) {
             return { Outcome::Kind::Refused, problem };

@@ -33,10 +33,15 @@ namespace AccountOperations
     // the caller shows the first-start notice, even if it could not be created.
     bool prepareAccountDirectory();
 
+    // Passwords are not case-sensitive: wherever one is registered, checked or made a key, a capital letter
+    // counts as its small letter. No registered password holds a capital, so every account signs in as before.
+    void foldPasswordCase(Text& password);
+
     // Verifies the password against the first record of the account, one derivation, and on success opens
     // the account's personal store into `session`, one more: two derivations in all.
     Outcome signIn(const Text& account, const QByteArray& password, Session* session);
-    // Checks the registration rules, then that the name is free, then adds the account.
+    // Checks the registration rules on the passwords with their case folded, then that the name is free, then
+    // adds the account.
     Outcome registerAccount(const Text& account, const Text& password, const Text& confirmation);
     // The session of a signed-in account: its personal store opened, or created, with the password.
     Session openSession(const Text& account, SecureBytes password);

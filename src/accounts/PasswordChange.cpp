@@ -8,6 +8,8 @@
 #include "store/AccountDirectory.h"
 #include "store/PersonalStore.h"
 
+#include <QScopeGuard>
+
 #include <algorithm>
 
 // The order of a change ("store" is "<account>data.edb"; StoreFile::changePassword does 2 to 4 under the
@@ -73,9 +75,20 @@ namespace PasswordChange
         }
     } // namespace
 
-    Outcome change(const QString& runDir, const Text& account, const Text& oldPassword, const Text& newPassword,
-        const Text& confirmation)
+    Outcome change(const QString& runDir, const Text& account, const Text& typedOld, const Text& typedNew,
+        const Text& typedConfirmation)
     {
+        Text oldPassword = typedOld;
+        Text newPassword = typedNew;
+        Text confirmation = typedConfirmation;
+        for (Text* password : { &oldPassword, &newPassword, &confirmation }) {
+            AccountOperations::foldPasswordCase(*password);
+        }
+        const auto wipe = qScopeGuard([&] {
+            for (Text* password : { &oldPassword, &newPassword, &confirmation }) {
+                password->fill('\0');
+            }
+        });
         const QString problem = RegistrationRules::newPasswordProblem(newPassword, confirmation);
         if (!problem.isEmpty()) {
             return { Outcome::Kind::Refused, problem };
@@ -109,8 +122,11 @@ namespace PasswordChange
         store.finishChange();
     }
 
-    Outcome adopt(PersonalStore& store, const Text& password)
+    Outcome adopt(PersonalStore& store, const Text& typed)
     {
+        Text password = typed; // as sign-in takes it: capitals folded
+        AccountOperations::foldPasswordCase(password);
+        const auto wipe = qScopeGuard([&password] { password.fill('\0'); });
         const Outcome check = AccountOperations::signIn(store.account(), password, nullptr);
         if (!check.succeeded() || !store.file()) {
             return check;

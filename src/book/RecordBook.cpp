@@ -184,11 +184,11 @@ namespace
 } // namespace
 
 bool RecordBook::loadRecordBook(
-    PersonalStore& store, RecordTableModel& table, QString* error, StoreError* cause, int version)
+    PersonalStore& store, RecordTableModel& table, QString* error, StoreError* cause, int version, bool adopt)
 {
     const auto begin = [&table](int count) { table.reserveRows(count); };
     const auto visit = [&table](const PersonalStore::Values& values) { appendRecordViews(table, values); };
-    const StoreError result = store.load(begin, visit, version);
+    const StoreError result = store.load(begin, visit, version, adopt);
     if (cause) {
         *cause = result;
     }

@@ -72,9 +72,11 @@ public:
     static QString reason(StoreError error);
 
     // Appends the stored records (of the store, or of an earlier version of it) after the rows already in
-    // the table. `error` is set when the store exists but cannot be read; a missing store loads nothing.
-    static bool loadRecordBook(
-        PersonalStore& store, RecordTableModel& table, QString* error, StoreError* cause = nullptr, int version = 0);
+    // the table. `error` is set when the store exists but cannot be read; a missing store loads nothing. An
+    // earlier version loaded without `adopt` leaves the version known as it was: a save still finds another
+    // copy's write (the way out of an unreadable store adopts it).
+    static bool loadRecordBook(PersonalStore& store, RecordTableModel& table, QString* error,
+        StoreError* cause = nullptr, int version = 0, bool adopt = true);
 
     // A store that cannot be opened is never a dead end: the read button then asks this question.
     struct Recovery {

@@ -4,6 +4,7 @@
 
 #include "book/RecordBook.h"
 #include "book/RecordTableModel.h"
+#include "core/AsciiCase.h"
 
 #include <cstring>
 
@@ -24,11 +25,6 @@ namespace
         return 2;
     }
 
-    char foldAscii(char c)
-    {
-        return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-    }
-
     // Compares whole characters from `at`: ASCII letters in either case, every other byte exactly.
     bool matchesAt(QByteArrayView cell, qsizetype at, QByteArrayView needle)
     {
@@ -39,7 +35,7 @@ namespace
         while (i < needle.size()) {
             const qsizetype length = characterLength(cell, at + i);
             if (length == 1) {
-                if (foldAscii(cell[at + i]) != foldAscii(needle[i])) {
+                if (AsciiCase::small(cell[at + i]) != AsciiCase::small(needle[i])) {
                     return false;
                 }
             } else if (i + length > needle.size() || cell.sliced(at + i, length) != needle.sliced(i, length)) {
@@ -148,8 +144,8 @@ QList<int> RecordFinder::matchingRows(const RecordTableModel& table, const Text&
     // The places where the needle's first byte stands, in either case, found by a byte search over the
     // whole row; only those are checked. This is what keeps a key typed into the find box within a frame
     // on a hundred thousand rows (bench/).
-    const char lower = foldAscii(needle[0]);
-    const char upper = lower >= 'a' && lower <= 'z' ? static_cast<char>(lower - 'a' + 'A') : lower;
+    const char lower = AsciiCase::small(needle[0]);
+    const char upper = AsciiCase::capital(lower);
     table.forEachRow(1, table.recordRowCount(), [&](int row, const RecordTableModel::RowViews& cells) {
         if (rowHolds(cells, needle, lower, upper)) {
             rows.append(row);

@@ -2,6 +2,7 @@
 
 #include "core/ProfileFile.h"
 
+#include "core/AsciiCase.h"
 #include "core/AtomicFile.h"
 #include "core/Gbk.h"
 #include "core/RegularFile.h"
@@ -19,11 +20,6 @@ namespace
         return c == ' ' || c == '\t';
     }
 
-    char foldAscii(char c)
-    {
-        return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-    }
-
     // ASCII letters match in any case; a double-byte character matches only itself, so a trail
     // byte that happens to be a letter is not folded.
     bool sameName(QByteArrayView a, QByteArrayView b)
@@ -35,7 +31,7 @@ namespace
                 if (a[i] != b[i] || (i + 1 < a.size() && a[i + 1] != b[i + 1]))
                     return false;
                 ++i;
-            } else if (foldAscii(a[i]) != foldAscii(b[i])) {
+            } else if (AsciiCase::small(a[i]) != AsciiCase::small(b[i])) {
                 return false;
             }
         }

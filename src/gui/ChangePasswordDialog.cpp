@@ -8,8 +8,8 @@
 
 namespace
 {
-    // As at registration: masked, no capital letters and no double-byte characters.
-    constexpr int kNewPasswordFlags = EditBox::Masked | EditBox::RefuseCapital | EditBox::RefuseDoubleByte;
+    // As at registration: masked, no double-byte characters, a capital letter taken as its small letter.
+    constexpr int kNewPasswordFlags = EditBox::Masked | EditBox::RefuseDoubleByte;
 } // namespace
 
 ChangePasswordDialog::ChangePasswordDialog(QWidget* parent)
@@ -19,6 +19,8 @@ ChangePasswordDialog::ChangePasswordDialog(QWidget* parent)
     m_old = addBox(QStringLiteral("旧密码"), EditBox::Masked, QStringLiteral("编辑框EX_旧密码"));
     m_new = addBox(QStringLiteral("新密码"), kNewPasswordFlags, QStringLiteral("编辑框EX_新密码"));
     m_confirmation = addBox(QStringLiteral("确认新密码"), kNewPasswordFlags, QStringLiteral("编辑框EX_确认新密码"));
+    m_new->setFoldsCapitals(true);
+    m_confirmation->setFoldsCapitals(true);
     m_confirm = addButton(QStringLiteral("确认"), QStringLiteral("按钮EX1_确认修改"), true);
     m_cancel = addButton(QStringLiteral("取消"), QStringLiteral("按钮EX1_取消修改"));
     finishLayout();

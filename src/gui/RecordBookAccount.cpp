@@ -150,6 +150,7 @@ void RecordBookWindow::unlockBook()
     }
     EditBox* box = m_unlockBox->passwordBox();
     QByteArray typed = box->gbkText();
+    AccountOperations::foldPasswordCase(typed); // the store's key is made from the folded password too
     box->clear();
     SecureBytes password = SecureBytes::fromByteArray(typed);
     typed.fill('\0');
@@ -201,6 +202,7 @@ void RecordBookWindow::changePassword()
     while (dialog.exec() == QDialog::Accepted) {
         Text oldPassword = dialog.oldPasswordBox()->gbkText();
         Text newPassword = dialog.newPasswordBox()->gbkText();
+        AccountOperations::foldPasswordCase(newPassword); // as the change keeps it
         Text confirmation = dialog.confirmationBox()->gbkText();
         PasswordChange::Outcome outcome;
         {

@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-// The book window's store commands: load (with its way out of an unreadable store) and save.
+// The book window's store commands: load (with its way out of an unreadable store), save, and the earlier
+// versions.
 #include "gui/RecordBookWindow.h"
 #include "ui_RecordBookWindow.h"
 
 #include "accounts/PasswordChange.h"
+#include "book/KeptVersions.h"
 #include "book/RecordBook.h"
 #include "book/RecordTableModel.h"
 #include "gui/NewPasswordBox.h"
@@ -47,6 +49,7 @@ void RecordBookWindow::loadRecordBook()
     }
     table()->scrollToRow(table()->rowCount());
     if (ok) {
+        m_unreadRows.setRead();
         return;
     }
     if (RecordBook::needsRecovery(cause)) {
@@ -98,6 +101,9 @@ void RecordBookWindow::saveRecordBook()
     if (!run) {
         return;
     }
+    if (!confirmUnreadRows()) {
+        return;
+    }
     const int answer = showNoticeBox(QStringLiteral("提示"),
         QStringLiteral("保存后会删除覆盖以前所有的内容，保存目前表内内容，是否保存？"),
         { QStringLiteral("确认保存"), QStringLiteral("取消保存") });
@@ -132,8 +138,62 @@ void RecordBookWindow::saveRecordBook()
     }
     if (outcome == RecordBook::SaveOutcome::Saved) {
         m_history->setClean();
+        m_unreadRows.setRead();
         showNoticeBox(QStringLiteral("提示 :"), QStringLiteral("保存成功"), confirmButton());
     } else {
+        showNoticeBox(QStringLiteral("告警 :"), error, confirmButton());
+    }
+}
+
+bool RecordBookWindow::confirmUnreadRows()
+{
+    int unread = 0;
+    {
+        const WaitCursor wait;
+        unread = m_unreadRows.count(m_session.store);
+    }
+    if (unread == 0) {
+        return true;
+    }
+    const int answer = showNoticeBox(
+        QStringLiteral("提示"), UnreadRows::question(unread, model().recordRowCount()), UnreadRows::buttons());
+    if (answer == UnreadRows::Load) {
+        loadRecordBook(); // and nothing else: the user sees the rows before any save
+    }
+    return answer == UnreadRows::SaveAnyway;
+}
+
+void RecordBookWindow::loadKeptVersion()
+{
+    const CommandGuard::Run run = m_keptVersionGuard.start();
+    if (!run) {
+        return;
+    }
+    KeptVersions::Choice choice;
+    {
+        const WaitCursor wait;
+        choice = KeptVersions::choice(KeptVersions::list(m_session.store));
+    }
+    const int answer = showNoticeBox(QStringLiteral("较早版本"), choice.body, choice.buttons);
+    if (answer < 1 || answer > choice.numbers.size()) {
+        return;
+    }
+    // As 读取 loads the store: after the rows there are, one change of the history. The table then differs from
+    // the store: unsaved. The version known stays as it was, so a save still finds a write of another copy.
+    QString error;
+    const int rowsBefore = model().recordRowCount();
+    bool ok = false;
+    {
+        const WaitCursor wait;
+        ok = RecordBook::loadRecordBook(
+            m_session.store, model(), &error, nullptr, choice.numbers.at(answer - 1), false);
+        table()->redrawTable();
+    }
+    if (ok) {
+        m_history->record(RecordBook::rowsLoaded(model(), rowsBefore));
+    }
+    table()->scrollToRow(table()->rowCount());
+    if (!ok) {
         showNoticeBox(QStringLiteral("告警 :"), error, confirmButton());
     }
 }

@@ -74,6 +74,7 @@ RecordBookWindow::RecordBookWindow(Session session, QWidget* parent)
     connect(m_ui->按钮EX1清除所有, &QPushButton::clicked, this, &RecordBookWindow::clearRecordBook);
     connect(m_ui->按钮EX1读取, &QPushButton::clicked, this, &RecordBookWindow::loadRecordBook);
     connect(m_ui->按钮EX1保存, &QPushButton::clicked, this, &RecordBookWindow::saveRecordBook);
+    connect(m_ui->按钮EX1较早版本, &QPushButton::clicked, this, &RecordBookWindow::loadKeptVersion);
     connect(m_ui->按钮EX1导出账号密码, &QPushButton::clicked, this, &RecordBookWindow::exportAccounts);
     connect(m_ui->按钮EX1导入账号密码, &QPushButton::clicked, this, &RecordBookWindow::importAccounts);
     // Mouse, Space and an accessibility toggle all change the check state; `clicked` misses the last.

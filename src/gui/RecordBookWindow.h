@@ -7,6 +7,7 @@
 #include "widgets/SkinnedWindow.h"
 
 #include "accounts/Session.h"
+#include "book/UnreadRows.h"
 #include "core/Text.h"
 
 #include <QList>
@@ -65,6 +66,8 @@ public:
     void setPasswordHiding();
     void loadRecordBook();
     void saveRecordBook();
+    // Lists the earlier versions every save keeps and loads the one chosen, as 读取 loads the store.
+    void loadKeptVersion();
     void exportAccounts();
     void importAccounts();
     // Refused in hiding mode, like the other editing commands: the cell holds the mask then.
@@ -106,6 +109,8 @@ private:
     void prepareSorting();
     void recoverRecordBook(const QString& loadError);
     bool adoptNewPassword(); // after a change of the login password in another copy
+    // False when the store holds rows the table never showed and the user did not choose to save anyway.
+    bool confirmUnreadRows();
     void copyCell(int row, int column, const QPoint& tipAt);
     // A double-click and a click on 打开网址 leave the row's mark as it was before their press.
     void restoreMarkOfLastPress(int row);
@@ -133,6 +138,9 @@ private:
     bool m_lastPressWasMarked = false;
     QString m_lastDialogFolder;
     bool m_clearTextTold = false; // export has said, this session, that its file holds passwords in clear
+    // Whether the store's rows reached the table since sign-in, and the guard of the earlier versions' box.
+    UnreadRows m_unreadRows;
+    CommandGuard m_keptVersionGuard;
     bool m_leftButtonHeld = false;
     IdleWatcher* m_idle = nullptr;
     QLabel* m_lockCover = nullptr; // present while locked

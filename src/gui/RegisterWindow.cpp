@@ -12,7 +12,8 @@
 
 namespace
 {
-    constexpr int kRegisterPasswordFlags = EditBox::Masked | EditBox::RefuseCapital | EditBox::RefuseDoubleByte; // 42
+    // Masked, no double-byte characters; a capital letter is taken as its small letter (not case-sensitive).
+    constexpr int kRegisterPasswordFlags = EditBox::Masked | EditBox::RefuseDoubleByte;
 } // namespace
 
 RegisterWindow::RegisterWindow(QWidget* parent)
@@ -42,8 +43,10 @@ void RegisterWindow::onCreated()
     if (!self) {
         return;
     }
-    m_ui->编辑框EX_密码->setInputFlags(kRegisterPasswordFlags);
-    m_ui->编辑框EX3_确认密码->setInputFlags(kRegisterPasswordFlags);
+    for (EditBox* box : { m_ui->编辑框EX_密码, m_ui->编辑框EX3_确认密码 }) {
+        box->setInputFlags(kRegisterPasswordFlags);
+        box->setFoldsCapitals(true);
+    }
     takeKeyboard(m_ui->编辑框EX1_新账户);
 }
 

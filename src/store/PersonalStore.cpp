@@ -49,12 +49,12 @@ void PersonalStore::close()
     }
 }
 
-StoreError PersonalStore::load(
-    const std::function<void(int count)>& begin, const std::function<void(const Values&)>& visit, int version)
+StoreError PersonalStore::load(const std::function<void(int count)>& begin,
+    const std::function<void(const Values&)>& visit, int version, bool adopt)
 {
     QByteArray file;
     QByteArrayView body;
-    StoreError error = m_file ? m_file->load(file, body, version) : StoreError::Missing;
+    StoreError error = m_file ? m_file->load(file, body, version, adopt) : StoreError::Missing;
     // Every value whole, a zero byte in it included.
     const auto row = [&visit](const QByteArrayView* values) {
         Values fields;
@@ -68,15 +68,26 @@ StoreError PersonalStore::load(
     return error;
 }
 
+StoreError PersonalStore::rowCount(int version, int* count)
+{
+    QByteArray file;
+    QByteArrayView body;
+    StoreError error = m_file ? m_file->load(file, body, version, false) : StoreError::Missing;
+    if (error == StoreError::None
+        && !StoreFormat::readBody(
+            body, FieldCount, [count](int n) { *count = n; }, [](const QByteArrayView*) {})) {
+        error = StoreError::Damaged;
+    }
+    sodium_memzero(file.data(), std::size_t(file.size()));
+    return error;
+}
+
 int PersonalStore::newestOpeningVersion()
 {
     // Only looked at: the version on disk is not taken as known until one is chosen.
-    for (int version = 1; m_file && version <= StoreFile::kKeptVersions; ++version) {
-        QByteArray file;
-        QByteArrayView body;
-        if (m_file->load(file, body, version, false) == StoreError::None
-            && StoreFormat::readBody(
-                body, FieldCount, [](int) {}, [](const QByteArrayView*) {})) {
+    for (int version = 1; version <= StoreFile::kKeptVersions; ++version) {
+        int rows = 0;
+        if (rowCount(version, &rows) == StoreError::None) {
             return version;
         }
     }

@@ -36,8 +36,12 @@ public:
 
     // Reads every record of the store, or of an earlier version, in order: `begin` hears the count,
     // `visit` gets each record's values in book order, valid during the call. A missing store gives Missing.
-    StoreError load(
-        const std::function<void(int count)>& begin, const std::function<void(const Values&)>& visit, int version = 0);
+    // An earlier version read to `adopt` makes the store on disk the version known, as StoreFile::load does.
+    StoreError load(const std::function<void(int count)>& begin, const std::function<void(const Values&)>& visit,
+        int version = 0, bool adopt = true);
+    // The number of records of the store or of an earlier version, only looked at: the version on disk is not
+    // taken as known, so a save still finds another copy's write.
+    StoreError rowCount(int version, int* count);
     // The newest earlier version that opens, 0 when none does.
     int newestOpeningVersion();
     // Renames an unreadable store to a dated name and starts an empty one.

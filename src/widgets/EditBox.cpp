@@ -2,6 +2,7 @@
 
 #include "widgets/EditBox.h"
 
+#include "core/AsciiCase.h"
 #include "core/Gbk.h"
 #include "widgets/SecretClipboard.h"
 
@@ -23,11 +24,12 @@
 namespace
 {
     // Answers Invalid for a change the box refuses; QLineEdit then undoes the whole change, so a pasted
-    // or committed text is refused whole.
+    // or committed text is refused whole. A change it accepts may come back altered (folded), and QLineEdit
+    // takes it so.
     class InputValidator : public QValidator
     {
     public:
-        InputValidator(std::function<bool(const QString&)> accepts, QObject* parent)
+        InputValidator(std::function<bool(QString&)> accepts, QObject* parent)
             : QValidator(parent)
             , m_accepts(std::move(accepts))
         {
@@ -36,7 +38,7 @@ namespace
         State validate(QString& input, int&) const override { return m_accepts(input) ? Acceptable : Invalid; }
 
     private:
-        std::function<bool(const QString&)> m_accepts;
+        std::function<bool(QString&)> m_accepts;
     };
 
     // Draws the box's mask for every character of a masked text. A style sheet rule would be cached by the
@@ -85,7 +87,7 @@ namespace
 
 EditBox::EditBox(QWidget* parent)
     : QLineEdit(parent)
-    , m_validator(new InputValidator([this](const QString& text) { return acceptsUserChange(text); }, this))
+    , m_validator(new InputValidator([this](QString& text) { return acceptsChange(text); }, this))
 {
     setValidator(m_validator);
     // No cut beyond QLineEdit's default 32767 characters: a password or an account is kept whole.
@@ -100,6 +102,18 @@ void EditBox::setInputFlags(int flags)
     m_flags = flags;
     setReadOnly(flags & NoTyping);
     updateEchoMode();
+}
+
+void EditBox::setFoldsCapitals(bool folds)
+{
+    m_foldsCapitals = folds;
+    if (folds) {
+        QString folded = text();
+        AsciiCase::toSmall(folded);
+        if (folded != text()) {
+            setText(folded);
+        }
+    }
 }
 
 void EditBox::setMaskCharacter(const QString& mask)
@@ -295,6 +309,14 @@ void EditBox::dropSelectionBuffer()
 bool EditBox::refusesClasses() const
 {
     return m_flags != 0 && m_flags != Masked && (m_flags & ClassBits);
+}
+
+bool EditBox::acceptsChange(QString& newText) const
+{
+    if (m_foldsCapitals) {
+        AsciiCase::toSmall(newText);
+    }
+    return acceptsUserChange(newText);
 }
 
 bool EditBox::acceptsUserChange(const QString& newText) const

@@ -42,6 +42,11 @@ public:
     void setInputFlags(int flags);
     int inputFlags() const { return m_flags; }
 
+    // A box that takes a capital letter as its small letter, typed, pasted or set (a password that is not
+    // case-sensitive); the character classes are checked on the folded text.
+    void setFoldsCapitals(bool folds);
+    bool foldsCapitals() const { return m_foldsCapitals; }
+
     // Keeps at most the first two GBK bytes: one double-byte character or up to two single-byte ones.
     // An empty mask stands for "*". The display draws the first character of the mask.
     void setMaskCharacter(const QString& mask);
@@ -71,6 +76,7 @@ protected:
 
 private:
     bool refusesClasses() const;
+    bool acceptsChange(QString& newText) const;
     bool acceptsUserChange(const QString& newText) const;
     void updateEchoMode();
     void editAsUser(const std::function<void()>& edit);
@@ -79,6 +85,7 @@ private:
     void dropSelectionBuffer();
 
     int m_flags = 0;
+    bool m_foldsCapitals = false;
     QString m_mask = QStringLiteral("*");
     QValidator* m_validator;
     // The text before the user input being handled; only what that input adds is checked.

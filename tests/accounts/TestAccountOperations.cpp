@@ -10,6 +10,7 @@
 
 #include "support/PosixOnly.h"
 
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -120,6 +121,69 @@ private slots:
             QCOMPARE(session.opened, StoreError::None);
             QVERIFY(QFile::exists(m_dir.filePath(QString::fromLatin1(account) + "data.edb")));
         }
+    }
+
+    // Passwords are not case-sensitive: a capital is its small letter at registration, sign-in and in the
+    // store's key; a GBK character whose second byte is a letter's code keeps its bytes.
+    void passwordCase_data()
+    {
+        QTest::addColumn<QByteArray>("registered");
+        QTest::addColumn<QByteArray>("kept"); // what the verifier holds
+        QTest::addColumn<QByteArray>("signIn");
+        QTest::addColumn<Kind>("kind");
+        QTest::newRow("capitals at registration, as typed")
+            << QByteArray("Secret12") << QByteArray("secret12") << QByteArray("Secret12") << Kind::Done;
+        QTest::newRow("capitals at registration, small at sign-in")
+            << QByteArray("Secret12") << QByteArray("secret12") << QByteArray("secret12") << Kind::Done;
+        QTest::newRow("small at registration, capitals at sign-in")
+            << QByteArray("secret12") << QByteArray("secret12") << QByteArray("SECRET12") << Kind::Done;
+        QTest::newRow("another password still refused")
+            << QByteArray("Secret12") << QByteArray("secret12") << QByteArray("Secret13") << Kind::Failed;
+        // "A" (a GBK character whose second byte is "A") differs from "a".
+        QTest::newRow("a double-byte character is not folded")
+            << QByteArray("abc123\x81\x41") << QByteArray("abc123\x81\x41") << QByteArray("ABC123\x81\x61")
+            << Kind::Failed;
+        QTest::newRow("its bytes sign in") << QByteArray("abc123\x81\x41") << QByteArray("abc123\x81\x41")
+                                           << QByteArray("ABC123\x81\x41") << Kind::Done;
+    }
+    void passwordCase()
+    {
+        QFETCH(QByteArray, registered);
+        QFETCH(QByteArray, kept);
+        QFETCH(QByteArray, signIn);
+        QFETCH(Kind, kind);
+        QTemporaryDir dir;
+        RunDirectory::set(dir.path());
+        const auto restore = qScopeGuard([this] { RunDirectory::set(m_dir.path()); });
+        QCOMPARE(AccountOperations::registerAccount("grace", registered, kept).kind, Kind::Done);
+        const QList<AccountDirectory::Entry> entries = directoryEntries(dir.path());
+        QCOMPARE(entries.size(), 1);
+        QVERIFY(AccountVerifier::verify(entries.first().verifier, kept));
+        Session session;
+        QCOMPARE(AccountOperations::signIn("grace", signIn, &session).kind, kind);
+        if (kind == Kind::Done) {
+            // The store is sealed under the folded password: any case of it opens the same store.
+            QCOMPARE(session.opened, StoreError::None);
+            Session again;
+            QCOMPARE(AccountOperations::signIn("grace", kept, &again).kind, Kind::Done);
+            QCOMPARE(again.opened, StoreError::None);
+        }
+    }
+
+    // An account registered before the case rule (its verifier of small letters) signs in as before, and
+    // with capitals too.
+    void accountFromBeforeSignsIn()
+    {
+        QTemporaryDir dir;
+        RunDirectory::set(dir.path());
+        const auto restore = qScopeGuard([this] { RunDirectory::set(m_dir.path()); });
+        bool taken = false;
+        QCOMPARE(AccountDirectory(dir.path(), "pelvoru8164")
+                     .add({ "heidi", AccountVerifier::makeVerifier("old-pass1") }, &taken),
+            StoreError::None);
+        QCOMPARE(AccountOperations::signIn("heidi", "old-pass1", nullptr).kind, Kind::Done);
+        QCOMPARE(AccountOperations::signIn("heidi", "Old-Pass1", nullptr).kind, Kind::Done);
+        QCOMPARE(AccountOperations::signIn("heidi", "old-pass2", nullptr).kind, Kind::Failed);
     }
 
     // One verifier per sign-in: the first record of the name decides, whatever records follow it.

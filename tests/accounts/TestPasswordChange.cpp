@@ -323,6 +323,21 @@ private slots:
         }
     }
 
+    // Passwords are not case-sensitive here either: the old one is checked folded, and the new one is kept
+    // folded, with the store sealed under it, so that every case of it signs in and shows the rows.
+    void changeFoldsCase()
+    {
+        QVERIFY(registerWithRows("abc", 2));
+        const auto outcome = PasswordChange::change(m_dir->path(), "abc", "Old Pass1", "New Pass2", "new pass2");
+        QVERIFY2(outcome.succeeded(), qPrintable(outcome.message));
+        QCOMPARE(signInAndLoad("abc", "new pass2"), expectedRows("abc", 2));
+        QCOMPARE(signInAndLoad("abc", "NEW PASS2"), expectedRows("abc", 2));
+        StoreFile store(PersonalStore::pathFor(m_dir->path(), "abc"), "abc", SecureBytes::fromByteArray("new pass2"));
+        QByteArray file;
+        QByteArrayView body;
+        QCOMPARE(store.load(file, body), StoreError::None);
+    }
+
     // Sign-in finishes a change that reached the verifier (a side file opening with the password that
     // signed in replaces the store) and removes the side file of a change that did not.
     void sideFileAtSignIn_data()

@@ -28,7 +28,6 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
 
@@ -156,13 +155,15 @@ private slots:
     {
         QTest::addColumn<bool>("hiding");
         QTest::addColumn<bool>("byEnter");
-        QTest::newRow("passwords shown, 解锁 clicked") << false << false;
-        QTest::newRow("passwords hidden, Enter") << true << true;
+        QTest::addColumn<QString>("typed"); // the login password, in any case
+        QTest::newRow("passwords shown, 解锁 clicked") << false << false << kPassword;
+        QTest::newRow("passwords hidden, Enter, capitals") << true << true << kPassword.toUpper();
     }
     void lockDropsSavedRowsAndUnlockBringsThemBack()
     {
         QFETCH(bool, hiding);
         QFETCH(bool, byEnter);
+        QFETCH(QString, typed);
         TestEnvironment env;
         RecordBookWindow* book = registerAndOpenBook();
         QVERIFY(book);
@@ -198,7 +199,7 @@ private slots:
         QCOMPARE(book->table()->rowCount(), 0);
         QVERIFY(box->passwordBox()->text().isEmpty());
 
-        typeAndUnlock(box, kPassword, byEnter);
+        typeAndUnlock(box, typed, byEnter);
         QVERIFY(!book->isLocked());
         QVERIFY(!cover);
         QTRY_VERIFY(!book->unlockBox());
@@ -392,9 +393,9 @@ private slots:
                                             << QStringLiteral("告警 :") << QStringLiteral("旧密码错误");
         QTest::newRow("new one too short") << QStringList { kPassword, "abc12", "abc12" } << QStringLiteral("提示 :")
                                            << QStringLiteral("密码长度不能小于6位数");
-        // The new boxes take no capital letters, as at registration: "ABC" never arrives.
-        QTest::newRow("capitals refused") << QStringList { kPassword, "ABCpw9", "ABCpw9" } << QStringLiteral("提示 :")
-                                          << QStringLiteral("密码长度不能小于6位数");
+        // The new boxes take a capital as its small letter, as at registration: "ABCpw" is "abcpw".
+        QTest::newRow("capitals as small letters") << QStringList { kPassword, "ABCpw",
+            "ABCpw" } << QStringLiteral("提示 :") << QStringLiteral("密码长度不能小于6位数");
         QTest::newRow("confirmation differs") << QStringList { kPassword, "newpass9", "newpass8" }
                                               << QStringLiteral("提示 :") << QStringLiteral("两次输入的密码不相同");
     }
@@ -429,7 +430,7 @@ private slots:
         QCOMPARE(env.fakes.notices.at(0).heading, heading);
         QCOMPARE(env.fakes.notices.at(0).body, message);
         QCOMPARE(keptTexts.value(0), first.at(0));
-        QCOMPARE(keptTexts.value(1), QString(first.at(1)).remove(QRegularExpression(QStringLiteral("[A-Z]"))));
+        QCOMPARE(keptTexts.value(1), first.at(1).toLower());
         QCOMPARE(env.fakes.notices.at(1).body, QStringLiteral("密码修改成功"));
 
         // The session saves under the new password; the next sign-in takes only the new one.
@@ -481,8 +482,11 @@ private slots:
         }
         setHiding(book, false);
         addFilledRows(book, { QStringLiteral("甲") });
-        env.fakes.answers = { 1, 2 }; // 确认保存, then 取消保存 at the question
+        // The other copy's row was never read here: 仍然保存, 确认保存, then 取消保存 at the question.
+        env.fakes.answers = { 2, 1, 2 };
         QTest::mouseClick(button(book, "按钮EX1保存"), Qt::LeftButton);
+        QCOMPARE(env.fakes.notices.value(env.fakes.notices.size() - 3).body,
+            QStringLiteral("数据文件中有 1 行尚未读取。保存会用表中的 1 行替换它们。"));
         QCOMPARE(env.fakes.notices.last().body,
             QStringLiteral("数据文件在读取之后已被另一个程序修改，保存会覆盖那些修改。是否继续保存？"));
         closeAllWindows();
@@ -492,6 +496,30 @@ private slots:
         session.store.load(
             [](int) {}, [&rows](const PersonalStore::Values& values) { rows << values[1].toByteArray(); });
         QCOMPARE(rows, QList<Text> { "other" });
+    }
+
+    // Not case-sensitive: the old password is checked with its capitals folded, and the new boxes show a star
+    // for each capital taken as its small letter; the account then signs in with either case.
+    void changePasswordFoldsCapitals()
+    {
+        TestEnvironment env;
+        RecordBookWindow* book = registerAndOpenBook();
+        QVERIFY(book);
+        QStringList shown;
+        DialogDriver driver({
+            [&](ChangePasswordDialog* dialog) {
+                fillDialog(dialog, kPassword.toUpper(), QStringLiteral("NewPass9"), QStringLiteral("newpass9"));
+                shown = QStringList { dialog->newPasswordBox()->displayText(), dialog->newPasswordBox()->text() };
+                QTest::mouseClick(dialog->confirmButton(), Qt::LeftButton);
+            },
+        });
+        QTest::mouseClick(button(book, "按钮EX1修改密码"), Qt::LeftButton);
+        QVERIFY(driver.done());
+        QCOMPARE(shown, (QStringList { QStringLiteral("********"), QStringLiteral("newpass9") }));
+        QCOMPARE(env.fakes.bodies(), QStringList { QStringLiteral("密码修改成功") });
+        closeAllWindows();
+        QVERIFY(AccountOperations::signIn("abc", "NEWPASS9", nullptr).succeeded());
+        QVERIFY(AccountOperations::signIn("abc", "newpass9", nullptr).succeeded());
     }
 
     // 取消, Esc and the close control leave everything as it was.

@@ -33,7 +33,7 @@
 
 namespace
 {
-    const QByteArray kLoginPassword = "login-Pw-51c3";
+    const QByteArray kLoginPassword = "login-pw-51c3"; // as registration keeps it: no capital letter
     const QByteArray kRecordPassword = "rec-Pw-9e27aa";
 
     // Registers "abc" and signs in through the login window; the book opens in hiding mode.
@@ -367,11 +367,12 @@ private slots:
 
         showPasswords(book);
         addRow(book, "mine");
-        env.fakes.answers = { 1, 2 };
+        // Their row was never read here: 仍然保存, 确认保存, then 取消保存 at the question.
+        env.fakes.answers = { 2, 1, 2 };
         env.fakes.notices.clear();
         QTest::mouseClick(button(book, "按钮EX1保存"), Qt::LeftButton);
         QCOMPARE(env.fakes.bodies(),
-            (QStringList {
+            (QStringList { QStringLiteral("数据文件中有 1 行尚未读取。保存会用表中的 1 行替换它们。"),
                 QStringLiteral("保存后会删除覆盖以前所有的内容，保存目前表内内容，是否保存？"), kChangedQuestion }));
         QCOMPARE(readBytes(env.path("abcdata.edb")), theirs);
         QCOMPARE(reload(env, book), (QList<Text> { "theirs" }));

@@ -179,8 +179,13 @@ private slots:
                                                << "secret1" << false;
         QTest::newRow("account with trailing blank") << "abc "
                                                      << "secret1" << false;
-        QTest::newRow("password in other case") << "abc"
-                                                << "SECRET1" << false;
+        // Passwords are not case-sensitive, as the registration window's hint says.
+        QTest::newRow("password in capitals") << "abc"
+                                              << "SECRET1" << true;
+        QTest::newRow("password in mixed case") << "abc"
+                                                << "SeCret1" << true;
+        QTest::newRow("another password in capitals") << "abc"
+                                                      << "SECRET2" << false;
         // One verifier per sign-in: the first record of a name decides.
         QTest::newRow("second record of the same account") << "dup"
                                                            << "second1" << false;
@@ -298,6 +303,37 @@ private slots:
         QCOMPARE(windows.windowAs<RecordBookWindow>(WindowKind::RecordBook)->account(), QByteArray("abc"));
         QVERIFY(QFile::exists(env.path("abcdata.edb")));
         QVERIFY(!QFile::exists(env.path("data.edb")));
+    }
+
+    // "Secret12" typed at registration is "secret12": eight stars, and the account signs in with either form.
+    void registrationTakesCapitalsAsSmallLetters_data()
+    {
+        QTest::addColumn<QString>("signIn");
+        QTest::newRow("as registered") << "Secret12";
+        QTest::newRow("small letters") << "secret12";
+    }
+    void registrationTakesCapitalsAsSmallLetters()
+    {
+        QFETCH(QString, signIn);
+        TestEnvironment env;
+        WindowFlow::instance().openWindow(WindowKind::Login);
+        click(WindowKind::Login, "按钮EX1_注册");
+        typeInto(WindowKind::Register, "编辑框EX1_新账户", "abc");
+        for (const char* box : { "编辑框EX_密码", "编辑框EX3_确认密码" }) {
+            typeInto(WindowKind::Register, box, "Secret12");
+            QCOMPARE(control<EditBox>(WindowKind::Register, box)->displayText(), QStringLiteral("********"));
+            QCOMPARE(control<EditBox>(WindowKind::Register, box)->text(), QStringLiteral("secret12"));
+        }
+        env.fakes.notices.clear();
+        click(WindowKind::Register, "按钮EX1_确认注册");
+        QCOMPARE(env.fakes.bodies(), QStringList { QStringLiteral("注册成功") });
+        QTRY_VERIFY(!WindowFlow::instance().window(WindowKind::Register));
+
+        env.fakes.notices.clear();
+        typeInto(WindowKind::Login, kPasswordBox, signIn);
+        click(WindowKind::Login, "按钮EX1_登录");
+        QCOMPARE(env.fakes.bodies(), QStringList { QStringLiteral("登录成功") });
+        QVERIFY(WindowFlow::instance().window(WindowKind::RecordBook));
     }
 
     // One press of Enter, down and up, in any of the three boxes registers once.

@@ -215,14 +215,14 @@ private slots:
         RecordBookWindow* book = bookWithRows(1);
         QTRY_COMPARE(QApplication::focusWidget(), book->table());
         QStringList visited;
-        for (int i = 0; i < 12; ++i) {
+        for (int i = 0; i < 13; ++i) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
             visited.append(QApplication::focusWidget()->objectName());
         }
         QCOMPARE(visited,
             (QStringList { "按钮EX1导出账号密码", "按钮EX1导入账号密码", "选择框EX1显示密码", "按钮EX1清除所有",
                 "按钮EX1新建", "按钮EX1读取", "按钮EX1保存", "按钮EX1删除该行", "按钮EX1密码体检", "按钮EX1修改密码",
-                "按钮EX1锁定", "超级列表框EX1" }));
+                "按钮EX1锁定", "按钮EX1较早版本", "超级列表框EX1" }));
     }
 
     // A screen reader finds the current cell as the table's focused child, wherever a press or a key put it;

@@ -84,6 +84,7 @@ private slots:
         row(book, "按钮EX1密码体检", "QPushButton", "密码体检", laidOut);
         row(book, "按钮EX1修改密码", "QPushButton", "修改密码", laidOut);
         row(book, "按钮EX1锁定", "QPushButton", "锁定", laidOut);
+        row(book, "按钮EX1较早版本", "QPushButton", "较早版本…", laidOut);
         row(book, "标签EX1", "QLabel", "提示：如果隐藏密码被勾选，下不可执行导出、新建表，删除命令、保存命令。",
             laidOut);
     }
@@ -186,7 +187,10 @@ private slots:
             QVERIFY(reg && reg->isVisible());
             QCOMPARE(reg->windowTitle(), QStringLiteral("建立新用户"));
             QCOMPARE(control<EditBox>(WindowKind::Register, "编辑框EX1_新账户")->text(), QString());
-            QCOMPARE(control<EditBox>(WindowKind::Register, "编辑框EX_密码")->inputFlags(), 42);
+            // Masked, no double-byte characters, and capitals taken as small letters.
+            QCOMPARE(control<EditBox>(WindowKind::Register, "编辑框EX_密码")->inputFlags(),
+                EditBox::Masked | EditBox::RefuseDoubleByte);
+            QVERIFY(control<EditBox>(WindowKind::Register, "编辑框EX_密码")->foldsCapitals());
             QVERIFY(!login->isVisible());
             typeInto(WindowKind::Register, "编辑框EX1_新账户", "typed");
 

@@ -90,6 +90,8 @@ private slots:
     void inputMethodCommit_data();
     void inputMethodCommit();
     void textFromCodeIsNotFiltered();
+    void foldsCapitals_data();
+    void foldsCapitals();
     void noTyping_data();
     void noTyping();
     void maskedDisplay_data();
@@ -206,6 +208,64 @@ void TestEditBox::inputMethodCommit()
     Fixture f(flags, QStringLiteral("x"));
     commitFromInputMethod(f.box, committed);
     QCOMPARE(f.box->text(), expected);
+}
+
+void TestEditBox::foldsCapitals_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("typed") << "keys"
+                           << "Secret12"
+                           << "xsecret12";
+    QTest::newRow("typed, Chinese still refused") << "keys"
+                                                  << "A中b"
+                                                  << "xab";
+    QTest::newRow("pasted by key") << "paste"
+                                   << "Secret12"
+                                   << "xsecret12";
+    QTest::newRow("pasted from the menu") << "menu"
+                                          << "Secret12"
+                                          << "xsecret12";
+    QTest::newRow("pasted with Chinese: refused whole") << "paste"
+                                                        << "Ab中"
+                                                        << "x";
+    QTest::newRow("from an input method") << "input method"
+                                          << "ABC"
+                                          << "xabc";
+    QTest::newRow("set from code") << "code"
+                                   << "XY-Z"
+                                   << "xy-z";
+}
+
+// The registration and 修改密码 boxes: a capital letter is taken as its small letter, however it comes.
+void TestEditBox::foldsCapitals()
+{
+    QFETCH(QString, how);
+    QFETCH(QString, input);
+    QFETCH(QString, expected);
+
+    Fixture f(EditBox::Masked | EditBox::RefuseDoubleByte, QStringLiteral("x"));
+    f.box->setFoldsCapitals(true);
+    if (how == QStringLiteral("keys")) {
+        type(f.box, input);
+    } else if (how == QStringLiteral("code")) {
+        f.box->setText(input);
+    } else if (how == QStringLiteral("input method")) {
+        commitFromInputMethod(f.box, input);
+    } else {
+        QApplication::clipboard()->setText(input);
+        if (how == QStringLiteral("menu")) {
+            QVERIFY(triggerMenuAction(f.box, QStringLiteral("edit-paste")));
+        } else {
+            QTest::keyClick(f.box, Qt::Key_V, Qt::ControlModifier);
+        }
+    }
+    QCOMPARE(f.box->text(), expected);
+    // One mask character for each character taken: "Secret12" shows eight, after the "x".
+    QCOMPARE(f.box->displayText(), QString(expected.size(), QLatin1Char('*')));
+    QCOMPARE(f.box->gbkText(), Gbk::encode(expected));
 }
 
 void TestEditBox::textFromCodeIsNotFiltered()
