@@ -17,6 +17,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -273,13 +274,15 @@ int main(int argc, char** argv)
             { "logicalBaseDpi", 96 }, { "dpr", 1 } });
         x += width + 100;
     }
-    QTemporaryFile config;
+    // In the working folder, named without its folder: a platform argument splits at every colon, and a Windows
+    // path has one after its drive letter.
+    QTemporaryFile config(QStringLiteral("screen-fit-XXXXXX.json"));
     if (!config.open()) {
         return 2;
     }
     config.write(QJsonDocument(QJsonObject { { "screens", screens } }).toJson());
     config.flush();
-    QByteArray platform = "offscreen:configfile=" + config.fileName().toUtf8();
+    QByteArray platform = "offscreen:configfile=" + QFileInfo(config.fileName()).fileName().toUtf8();
     qputenv("QT_SCALE_FACTOR", QByteArray::number(g_scale));
     args.append(const_cast<char*>("-platform"));
     args.append(platform.data());
