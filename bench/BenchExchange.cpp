@@ -2,10 +2,12 @@
 
 // The exchange file at 100,000 rows (about 10 MB): import against building the same rows in the
 // table model, export against writing the same bytes, and with --memory the import's peak memory
-// against the file's size, printed as one line of bench/run's table.
+// against the file's size, printed as one line of bench/run's table; with --csv-memory SHAPE the same for
+// a CSV import of about 32 MiB (a browser's export, short cells, long notes).
 #include "book/RecordBook.h"
 #include "book/RecordTableModel.h"
 #include "core/Gbk.h"
+#include "exchange/CsvFile.h"
 #include "exchange/ExchangeFile.h"
 #include "exchange/ExchangeFormat.h"
 
@@ -158,12 +160,92 @@ namespace
             double(peak) / 1e6, double(fileBytes) / 1e6, ratio, ratio <= 4 ? "pass" : "FAIL");
         return 0;
     }
+
+    // A CSV file of about 32 MiB in one of three shapes, written to `path`; its rows are counted.
+    qint64 writeCsv(const QString& path, const QByteArray& shape, int* rows)
+    {
+        QRandomGenerator random(32);
+        QByteArray text;
+        QByteArray row;
+        const auto word = [&random](int length) {
+            QByteArray w;
+            for (int i = 0; i < length; ++i)
+                w.append(char('a' + random.bounded(26)));
+            return w;
+        };
+        if (shape == "browser") {
+            text = "name,url,username,password,note\r\n";
+        } else if (shape == "short") {
+            text = "账号类别,账号,密码,绑定手机号,绑定邮箱,防沉迷身份证,防沉迷姓名,网址\r\n";
+        } else {
+            text = "name,username,password,notes\r\n";
+        }
+        constexpr qsizetype size = qsizetype(32) << 20;
+        *rows = 0;
+        while (text.size() < size) {
+            if (shape == "browser") {
+                const QByteArray site = word(random.bounded(6, 14));
+                row = site + ".com,https://www." + site + ".com/login," + word(8) + "@example.com," + word(14)
+                    + ",\r\n";
+            } else if (shape == "short") {
+                // Cells of one to three characters in each of our eight columns.
+                row.clear();
+                for (int f = 0; f < 8; ++f)
+                    row += word(random.bounded(1, 4)) + (f < 7 ? "," : "\r\n");
+            } else {
+                // A long quoted note over several lines, Chinese and Latin.
+                QByteArray note;
+                while (note.size() < 900)
+                    note += "备注，" + word(20) + "\r\n";
+                row = word(10) + "," + word(8) + "," + word(12) + ",\"" + note + "\"\r\n";
+            }
+            text += row;
+            ++*rows;
+        }
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size())
+            return -1;
+        return text.size();
+    }
+
+    // The resident peak of one CSV import, from reading the file to the rows in the table, against the
+    // file's size: at most 4 times, whatever the shape.
+    int csvPeakMemory(const QByteArray& shape)
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("table.csv"));
+        int rows = 0;
+        const qint64 fileBytes = writeCsv(path, shape, &rows);
+        QFile clear(QStringLiteral("/proc/self/clear_refs"));
+        if (fileBytes < 0 || !clear.open(QIODevice::WriteOnly) || clear.write("5") != 1)
+            return 1;
+        clear.close();
+        const qint64 before = statusKiB("VmRSS:");
+        RecordTableModel model;
+        {
+            CsvFile::Import import;
+            if (!CsvFile::read(path, import, nullptr))
+                return 1;
+            CsvFile::appendTo(import, model);
+        }
+        if (model.recordRowCount() != rows)
+            return 1;
+        const qint64 peak = (statusKiB("VmHWM:") - before) * 1024;
+        const double ratio = double(peak) / double(fileBytes);
+        const char* name = shape == "browser" ? "a browser's export" : "long notes";
+        name = shape == "short" ? "short cells" : name;
+        std::printf("CSV import peak memory, 32 MiB, %s\t%.1f MB\tfile size\t%.1f MB\t%.2fx\t<= 4x\t%s\n", name,
+            double(peak) / 1e6, double(fileBytes) / 1e6, ratio, ratio <= 4 ? "pass" : "FAIL");
+        return 0;
+    }
 } // namespace
 
 int main(int argc, char** argv)
 {
     if (argc == 2 && std::strcmp(argv[1], "--memory") == 0)
         return peakMemory();
+    if (argc == 3 && std::strcmp(argv[1], "--csv-memory") == 0)
+        return csvPeakMemory(argv[2]);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

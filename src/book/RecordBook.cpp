@@ -273,6 +273,8 @@ RecordBook::SaveOutcome RecordBook::saveRecordBook(
         return SaveOutcome::Saved;
     case StoreError::Changed:
         return SaveOutcome::Changed;
+    case StoreError::PasswordChanged:
+        return SaveOutcome::PasswordChanged;
     case StoreError::NotSynced:
         // The new content is in place: saying nothing changed would be false.
         if (error) {
@@ -317,6 +319,8 @@ QString RecordBook::reason(StoreError error)
         return QStringLiteral("数据文件在读取之后已被另一个程序修改");
     case StoreError::TooLong:
         return QStringLiteral("内容超过字段的长度");
+    case StoreError::PasswordChanged:
+        return QStringLiteral("登录密码已在另一处修改");
     }
     return {};
 }

@@ -31,7 +31,7 @@ public:
     static constexpr int AddressColumn = 9;
     static constexpr int ButtonColumn = 10;
     static constexpr int FieldCount = PersonalStore::FieldCount;
-    static constexpr int MaxFieldBytes = 1024;
+    static constexpr int MaxFieldBytes = PersonalStore::MaxFieldLength;
 
     static Text passwordMask();
     static Text buttonCaption();
@@ -93,6 +93,7 @@ public:
     enum class SaveOutcome {
         Saved,
         Changed, // another copy wrote the store since it was read here: nothing written, ask first
+        PasswordChanged, // the store is under another login password now: nothing written, ask for it
         Failed,
     };
     // Replaces the store's content with the table, atomically; nothing changes on failure. Unless

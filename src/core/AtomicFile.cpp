@@ -113,7 +113,8 @@ bool AtomicFile::commit()
     return true;
 }
 
-// The file about to be replaced gets a second name (or, where the file system has no links, a copy).
+// The file about to be replaced gets a second name (or, where the file system has no links, a copy),
+// owner-only whatever mode the file had: a link shares the mode, and the file itself goes next.
 bool AtomicFile::keepReplacedFile()
 {
     const QString kept = m_path + QStringLiteral(".keep");
@@ -121,8 +122,14 @@ bool AtomicFile::keepReplacedFile()
     if (m_keptVersions <= 0 || !QFileInfo(m_path).isFile()) {
         return true;
     }
-    return Platform::linkFile(m_path, kept)
-        || (QFile::copy(m_path, kept) && QFile::setPermissions(kept, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    if (!Platform::linkFile(m_path, kept) && !QFile::copy(m_path, kept)) {
+        return false;
+    }
+    if (!QFile::setPermissions(kept, QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+        QFile::remove(kept);
+        return false;
+    }
+    return true;
 }
 
 QString AtomicFile::errorString() const

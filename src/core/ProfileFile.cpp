@@ -4,6 +4,7 @@
 
 #include "core/AsciiCase.h"
 #include "core/AtomicFile.h"
+#include "core/Gbk.h"
 #include "core/RegularFile.h"
 
 #include <QFileInfo>
@@ -19,11 +20,6 @@ namespace
         return c == ' ' || c == '\t';
     }
 
-    bool isLeadByte(char c)
-    {
-        return static_cast<unsigned char>(c) >= 128;
-    }
-
     // ASCII letters match in any case; a double-byte character matches only itself, so a trail
     // byte that happens to be a letter is not folded.
     bool sameName(QByteArrayView a, QByteArrayView b)
@@ -31,7 +27,7 @@ namespace
         if (a.size() != b.size())
             return false;
         for (qsizetype i = 0; i < a.size(); ++i) {
-            if (isLeadByte(a[i])) {
+            if (Gbk::isLeadByte(a[i])) {
                 if (a[i] != b[i] || (i + 1 < a.size() && a[i + 1] != b[i + 1]))
                     return false;
                 ++i;
@@ -84,7 +80,7 @@ namespace
                 // The name ends at the first ']' that is a character of its own, not a trail byte.
                 qsizetype close = content.from + 1;
                 while (close < content.to && bytes[close] != ']')
-                    close += isLeadByte(bytes[close]) ? 2 : 1;
+                    close += Gbk::isLeadByte(bytes[close]) ? 2 : 1;
                 line.kind = Line::Section;
                 line.name = trimmed(bytes, content.from + 1, qMin(close, content.to));
             } else if (content.from < content.to && bytes[content.from] != ';') {

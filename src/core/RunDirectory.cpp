@@ -7,7 +7,8 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QTemporaryFile>
+
+#include <algorithm>
 
 namespace
 {
@@ -50,20 +51,19 @@ QString RunDirectory::file(const QString& name)
     return path() + QLatin1Char('/') + name;
 }
 
-QString RunDirectory::choose(
-    const QString& executableFolder, const QString& userDataFolder, const WritableCheck& canWrite)
+QStringList RunDirectory::markerPaths(const QString& executableFolder)
 {
-    const bool installed = QFileInfo::exists(executableFolder + QLatin1Char('/') + QLatin1String(kInstalledMarker));
-    return !installed && canWrite(executableFolder) ? executableFolder : userDataFolder;
+    const QString name = QLatin1String(kInstalledMarker);
+    return { executableFolder + QLatin1Char('/') + name,
+        QDir::cleanPath(executableFolder + QStringLiteral("/../share/tavrinel/") + name) };
 }
 
-bool RunDirectory::canCreateFileIn(const QString& folder)
+QString RunDirectory::choose(const QString& executableFolder, const QString& userDataFolder)
 {
-    if (!QFileInfo(folder).isDir()) {
-        return false;
-    }
-    QTemporaryFile probe(folder + QStringLiteral("/.tavrinel-write-check-XXXXXX"));
-    return probe.open();
+    const QStringList markers = markerPaths(executableFolder);
+    const bool installed = std::any_of(
+        markers.cbegin(), markers.cend(), [](const QString& marker) { return QFileInfo::exists(marker); });
+    return installed ? userDataFolder : executableFolder;
 }
 
 bool RunDirectory::makeOwnerOnlyFolder(const QString& folder)

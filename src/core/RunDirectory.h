@@ -3,12 +3,11 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
-#include <functional>
-
-// The folder that holds the program's files: the executable's folder when it can be written (portable mode),
-// else the user's data folder (installed mode); a temporary folder in tests. A per-user installation on Windows
-// lies in a folder the user can write; its installer leaves the marker file there, so it is installed mode too.
+// The folder that holds the program's files: the executable's folder (portable mode), or the user's data
+// folder when a package installed the program (installed mode); a temporary folder in tests. Only the
+// installer's marker tells the two apart, never whether the folder can be written: root can write /usr/bin.
 class RunDirectory
 {
 public:
@@ -20,16 +19,12 @@ public:
     // The run directory joined with a file name.
     static QString file(const QString& name);
 
-    // The installer's file beside an installed program.
+    // The installer's file: beside the program on Windows, in "<prefix>/share/tavrinel/" beside
+    // "<prefix>/bin/" for the Debian package.
     static constexpr const char* kInstalledMarker = "tavrinel-installed.txt";
-
-    using WritableCheck = std::function<bool(const QString& folder)>;
-    // Portable mode whenever the executable's folder is writable and holds no installer's marker; the user's data
-    // folder otherwise.
-    static QString choose(const QString& executableFolder, const QString& userDataFolder,
-        const WritableCheck& canWrite = canCreateFileIn);
-    // Tries to create (and removes) a file there: permission bits alone do not tell, root ignores them.
-    static bool canCreateFileIn(const QString& folder);
+    static QStringList markerPaths(const QString& executableFolder);
+    // The user's data folder when a marker is there, the executable's folder otherwise.
+    static QString choose(const QString& executableFolder, const QString& userDataFolder);
     // Creates the folder and its missing parents; the folder itself readable by its owner only, an existing
     // one made so when it belongs to the user.
     static bool makeOwnerOnlyFolder(const QString& folder);

@@ -10,6 +10,7 @@
 #include "store/PersonalStore.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace
 {
@@ -24,17 +25,17 @@ namespace
         }
     }
 
-    // Decodes GBK cells with one converter for a whole table, not one per cell.
-    class CellDecoder
+    // A cell of the file as the table's GBK bytes.
+    Text cellText(const QByteArray& cell, bool isGb18030)
     {
-    public:
-        // The cell as text; `whole` is false when its bytes are not valid GB18030.
-        QString decode(QByteArrayView cell, bool* whole = nullptr)
-        {
-            // Through Gbk: a static Qt (the Windows build) has no GB18030 converter of its own.
-            return Gbk::decode(cell.toByteArray(), whole);
-        }
-    };
+        // Through Gbk: a static Qt (the Windows build) has no GB18030 converter of its own.
+        return isGb18030 ? cell : Gbk::encode(QString::fromUtf8(cell));
+    }
+
+    QString cellString(const QByteArray& cell, bool isGb18030)
+    {
+        return isGb18030 ? Gbk::decode(cell) : QString::fromUtf8(cell);
+    }
 } // namespace
 
 bool CsvFile::isCsvPath(const QString& path)
@@ -53,49 +54,48 @@ QStringList CsvFile::fieldTitles()
 
 bool CsvFile::read(const QString& path, Import& import, QString* error)
 {
-    QByteArray bytes;
-    if (!ExchangeFile::readImportFile(path, bytes, error)) {
+    import = Import();
+    if (!ExchangeFile::readImportFile(path, import.text, error)) {
         return false;
     }
-    const QString text = CsvFormat::decode(bytes);
-    bytes.clear();
-
-    import = Import();
+    CsvFormat::prepare(import.text, &import.isGb18030);
+    if (const int line = CsvFormat::lineOfZeroByte(import.text)) {
+        import = Import();
+        setError(error, QStringLiteral("导入失败：第 %1 行含有空字符").arg(line));
+        return false;
+    }
+    // A first pass checks and counts; the rows are made by appendTo, from the same bytes.
     bool haveHeader = false;
-    const auto visit = [&](const QStringList& record) {
+    const auto visit = [&](const QList<QByteArray>& record) {
         if (!haveHeader) {
-            import.header = record;
-            import.columns = CsvFormat::mapHeader(record, fieldTitles());
+            for (const QByteArray& title : record) {
+                import.header.append(cellString(title, import.isGb18030));
+            }
+            import.columns = CsvFormat::mapHeader(import.header, fieldTitles());
             haveHeader = true;
             return;
         }
-        Fields fields;
-        bool empty = true;
-        for (size_t f = 0; f < fields.size(); ++f) {
-            const QString cell = record.value(import.columns.source[f]);
-            fields[f] = Gbk::encode(cell); // a static Qt (the Windows build) has no GB18030 converter
-            empty = empty && cell.isEmpty();
-        }
         // A spreadsheet's line of commas alone is no account.
-        if (!empty) {
-            import.rows.append(fields);
-        }
-    };
-    int badLine = 0;
-    if (!CsvFormat::parse(text, visit, &badLine)) {
-        setError(error, QStringLiteral("导入失败：第 %1 行的引号没有闭合").arg(badLine));
-        return false;
-    }
-    if (!haveHeader) {
-        setError(error, QStringLiteral("导入失败：CSV 文件没有标题行"));
-        return false;
-    }
-    if (!import.columns.fillsAny()) {
-        setError(error,
-            QStringLiteral("导入失败：CSV 文件的标题行中没有可以导入的列（例如 name、username、password、url）"));
-        return false;
-    }
-    return true;
+        const auto& source = import.columns.source;
+        import.rowCount += std::any_of(source.cbegin(), source.cend(),
+            [&record](int column) { return column >= 0 && !record.value(column).isEmpty(); });
+};
+int badLine = 0;
+const bool parsed = CsvFormat::parse(QByteArrayView(import.text), visit, &badLine);
+QString problem;
+if (!parsed) {
+    problem = QStringLiteral("导入失败：第 %1 行的引号没有闭合").arg(badLine);
+} else if (!haveHeader) {
+    problem = QStringLiteral("导入失败：CSV 文件没有标题行");
+} else if (!import.columns.fillsAny()) {
+    problem = QStringLiteral("导入失败：CSV 文件的标题行中没有可以导入的列（例如 name、username、password、url）");
+}
+if (!problem.isEmpty()) {
+    import = Import();
+    setError(error, problem);
+    return false;
+}
+return true;
 }
 
 QString CsvFile::columnsQuestion(const Import& import)
@@ -125,7 +125,7 @@ QString CsvFile::columnsQuestion(const Import& import)
 
 QString CsvFile::importSummary(const Import& import)
 {
-    QString summary = QStringLiteral("已导入 %1 行").arg(import.rows.size());
+    QString summary = QStringLiteral("已导入 %1 行").arg(import.rowCount);
     QStringList leftOut;
     for (int i = 0; i < import.header.size(); ++i) {
         const auto& source = import.columns.source;
@@ -152,21 +152,35 @@ QString CsvFile::importSummary(const Import& import)
 void CsvFile::appendTo(const Import& import, RecordTableModel& table)
 {
     table.flushDeferred();
-    table.reserveRows(static_cast<int>(import.rows.size()));
-    for (const Fields& fields : import.rows) {
-        RecordBook::appendRecord(table, fields);
-    }
+    table.reserveRows(static_cast<int>(import.rowCount));
+    bool header = true;
+    Fields fields;
+    const auto visit = [&](const QList<QByteArray>& record) {
+        if (std::exchange(header, false)) {
+            return;
+        }
+        bool empty = true;
+        for (size_t f = 0; f < fields.size(); ++f) {
+            const int column = import.columns.source[f];
+            fields[f] = column >= 0 ? cellText(record.value(column), import.isGb18030) : Text();
+            empty = empty && fields[f].isEmpty();
+        }
+        if (!empty) {
+            RecordBook::appendRecord(table, fields);
+        }
+    };
+    int badLine = 0;
+    CsvFormat::parse(QByteArrayView(import.text), visit, &badLine); // read() found it whole
     table.flushDeferred();
 }
 
 bool CsvFile::findLostCell(const RecordTableModel& table, int* row, int* column)
 {
-    CellDecoder decoder;
     for (int r = 1; r <= table.recordRowCount(); ++r) {
         const RecordTableModel::RowViews cells = table.rowViews(r);
         for (int c = 2; c < 2 + CsvFormat::fieldCount; ++c) {
             bool whole = true;
-            decoder.decode(cells[size_t(c - 1)], &whole);
+            Gbk::decode(cells[size_t(c - 1)].toByteArray(), &whole);
             if (!whole) {
                 *row = r;
                 *column = c;
@@ -182,13 +196,12 @@ bool CsvFile::exportTable(const QString& path, const RecordTableModel& table, QS
     // A spreadsheet on a Chinese Windows reads a UTF-8 file without the mark as GBK.
     QByteArray text("\xEF\xBB\xBF");
     CsvFormat::appendRecord(text, fieldTitles());
-    CellDecoder decoder;
     QStringList fields;
     for (int r = 1; r <= table.recordRowCount(); ++r) {
         const RecordTableModel::RowViews cells = table.rowViews(r);
         fields.clear();
         for (int c = 2; c < 2 + CsvFormat::fieldCount; ++c) {
-            fields.append(decoder.decode(cells[size_t(c - 1)]));
+            fields.append(Gbk::decode(cells[size_t(c - 1)].toByteArray()));
         }
         CsvFormat::appendRecord(text, fields);
     }

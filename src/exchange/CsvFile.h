@@ -20,11 +20,14 @@ class CsvFile
 public:
     using Fields = std::array<Text, CsvFormat::fieldCount>;
 
-    // A file read and mapped, not yet in the table.
+    // A file read, checked and mapped, not yet in the table: its bytes wait to be parsed again into the
+    // table's rows, so that an import holds no second copy of the file in any other form.
     struct Import {
         QStringList header;
         CsvFormat::Columns columns;
-        QList<Fields> rows;
+        qsizetype rowCount = 0; // the records after the title row that fill something
+        QByteArray text; // as CsvFormat::prepare left it
+        bool isGb18030 = false;
     };
 
     // A path whose name ends in ".csv" (any letter case) is a CSV file; any other is an exchange file.
@@ -33,13 +36,14 @@ public:
     static QStringList fieldTitles();
 
     // Reads, parses and maps the file. False, with the message for the user, when it cannot be read,
-    // is too large, has a quote never closed, has no title row or no column that fills a field.
+    // is too large, holds a zero byte, has a quote never closed, has no title row or no column that
+    // fills a field.
     static bool read(const QString& path, Import& import, QString* error);
     // The question for a title row we do not know: each column and what it will fill.
     static QString columnsQuestion(const Import& import);
     // What an import brought in: "已导入 N 行", and the titles of the file's columns it left out.
     static QString importSummary(const Import& import);
-    // Appends the rows after the table's rows.
+    // Appends the rows after the table's rows, each record straight into its row.
     static void appendTo(const Import& import, RecordTableModel& table);
 
     // The first cell of columns 2 to 9 that is not valid GB18030 text, so would not come back whole

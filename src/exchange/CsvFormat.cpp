@@ -38,9 +38,9 @@ namespace
         return titles;
     }
 
-    bool isLineBreak(QChar c)
+    bool isLineBreak(char c)
     {
-        return c == QLatin1Char('\r') || c == QLatin1Char('\n');
+        return c == '\r' || c == '\n';
     }
 } // namespace
 
@@ -56,32 +56,53 @@ namespace CsvFormat
         return utf8.hasError() ? Gbk::decode(file.toByteArray()) : text;
     }
 
-    bool parse(QStringView text, const std::function<void(const QStringList& fields)>& visit, int* badLine)
+    void prepare(QByteArray& file, bool* isGb18030)
+    {
+        *isGb18030 = false;
+        if (file.startsWith("\xEF\xBB\xBF")) {
+            file.remove(0, 3); // in place
+            return;
+        }
+        if (std::optional<QString> marked = ExchangeFormat::decodeMarkedText(file)) {
+            file = QByteArray(); // the text holds it all now
+            file = marked->toUtf8();
+            return;
+        }
+        // Checked a piece at a time: no copy of the whole file as text.
+        constexpr qsizetype piece = 1 << 20;
+        QStringDecoder utf8(QStringConverter::Utf8);
+        for (qsizetype at = 0; at < file.size() && !utf8.hasError(); at += piece) {
+            const QString part = utf8(QByteArrayView(file).sliced(at, std::min(piece, file.size() - at)));
+        }
+        *isGb18030 = utf8.hasError();
+    }
+
+    bool parse(QByteArrayView text, const std::function<void(const QList<QByteArray>& fields)>& visit, int* badLine)
     {
         const qsizetype n = text.size();
-        QStringList fields;
-        QString field;
+        QList<QByteArray> fields;
+        QByteArray field;
         bool any = false; // the record has a comma, a quote or a character: a blank line has none
         bool afterQuote = false; // the field's quoted part has ended
         int line = 1;
         qsizetype i = 0;
         while (i < n) {
-            const QChar c = text[i];
-            if (c == QLatin1Char('"') && field.isEmpty() && !afterQuote) {
+            const char c = text[i];
+            if (c == '"' && field.isEmpty() && !afterQuote) {
                 const int startLine = line;
                 any = true;
                 ++i;
                 while (true) {
-                    const qsizetype quote = text.indexOf(QLatin1Char('"'), i);
+                    const qsizetype quote = text.indexOf('"', i);
                     if (quote < 0) {
                         *badLine = startLine;
                         return false;
                     }
-                    const QStringView part = text.sliced(i, quote - i);
-                    line += static_cast<int>(part.count(QLatin1Char('\n')));
+                    const QByteArrayView part = text.sliced(i, quote - i);
+                    line += static_cast<int>(part.count('\n'));
                     field += part;
-                    if (quote + 1 < n && text[quote + 1] == QLatin1Char('"')) {
-                        field += QLatin1Char('"');
+                    if (quote + 1 < n && text[quote + 1] == '"') {
+                        field += '"';
                         i = quote + 2;
                         continue;
                     }
@@ -89,25 +110,25 @@ namespace CsvFormat
                     break;
                 }
                 afterQuote = true;
-            } else if (c == QLatin1Char(',')) {
-                fields.append(std::exchange(field, QString()));
+            } else if (c == ',') {
+                fields.append(std::exchange(field, QByteArray()));
                 any = true;
                 afterQuote = false;
                 ++i;
             } else if (isLineBreak(c)) {
-                fields.append(std::exchange(field, QString()));
+                fields.append(std::exchange(field, QByteArray()));
                 if (any) {
                     visit(fields);
                 }
                 fields.clear();
                 any = false;
                 afterQuote = false;
-                i += c == QLatin1Char('\r') && i + 1 < n && text[i + 1] == QLatin1Char('\n') ? 2 : 1;
+                i += c == '\r' && i + 1 < n && text[i + 1] == '\n' ? 2 : 1;
                 ++line;
             } else {
                 // Up to the next comma or line break; a quote inside an unquoted field is kept as it is.
                 qsizetype end = i;
-                while (end < n && text[end] != QLatin1Char(',') && !isLineBreak(text[end])) {
+                while (end < n && text[end] != ',' && !isLineBreak(text[end])) {
                     ++end;
                 }
                 field += text.sliced(i, end - i);
@@ -120,6 +141,28 @@ namespace CsvFormat
             visit(fields);
         }
         return true;
+    }
+
+    bool parse(QStringView text, const std::function<void(const QStringList& fields)>& visit, int* badLine)
+    {
+        const QByteArray utf8 = text.toUtf8();
+        QStringList record;
+        return parse(
+            QByteArrayView(utf8),
+            [&](const QList<QByteArray>& fields) {
+                record.clear();
+                for (const QByteArray& field : fields) {
+                    record.append(QString::fromUtf8(field));
+                }
+                visit(record);
+            },
+            badLine);
+    }
+
+    int lineOfZeroByte(QByteArrayView text)
+    {
+        const qsizetype zero = text.indexOf('\0');
+        return zero < 0 ? 0 : 1 + int(text.first(zero).count('\n'));
     }
 
     void appendRecord(QByteArray& out, const QStringList& fields)

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <QStringView>
@@ -22,9 +23,20 @@ namespace CsvFormat
     // valid UTF-8 (a spreadsheet saved on a Chinese Windows) is read as GB18030, so nothing is replaced.
     QString decode(QByteArrayView file);
 
+    // The file's bytes made ready to parse, in place where it can be: UTF-8 as it is (a byte order mark
+    // dropped), UTF-16 with a mark turned into UTF-8; a file that is not valid UTF-8 stays GB18030 bytes,
+    // which `isGb18030` tells. Commas, quotes and line breaks are the same bytes in both.
+    void prepare(QByteArray& file, bool* isGb18030);
+
     // Calls visit(fields) for each record in order; blank lines are skipped. False, with `badLine`
-    // set to the line where the quoted field began, when a quote is never closed.
+    // set to the line where the quoted field began, when a quote is never closed. The fields are the
+    // text's own bytes with the quotes undone, valid during the call.
+    bool parse(QByteArrayView text, const std::function<void(const QList<QByteArray>& fields)>& visit, int* badLine);
+    // The same over text.
     bool parse(QStringView text, const std::function<void(const QStringList& fields)>& visit, int* badLine);
+
+    // The line of the text's first zero byte, 0 when it holds none.
+    int lineOfZeroByte(QByteArrayView text);
 
     // One record, every field quoted (a quote doubled), ended by CR LF, as UTF-8.
     void appendRecord(QByteArray& out, const QStringList& fields);

@@ -126,8 +126,18 @@ bool ExchangeFile::importInto(const QString& path, RecordTableModel& table, QStr
     if (!readImportFile(path, bytes, error)) {
         return false;
     }
+    // The first zero byte ends a GBK file's text, as it always did; one in a file with a byte order mark
+    // is a character of its text, which would be cut there.
+    const bool marked
+        = ExchangeFormat::decodeMarkedText(QByteArrayView(bytes).first(std::min<qsizetype>(bytes.size(), 3)))
+              .has_value();
     const Text text = ExchangeFormat::toGbkText(bytes);
     bytes.clear(); // a decoded file's bytes are done with
+    if (marked && text.contains('\0')) {
+        setError(
+            error, QStringLiteral("导入失败：第 %1 行含有空字符").arg(1 + text.first(text.indexOf('\0')).count('\n')));
+        return false;
+    }
     // An empty file is an empty table's export; text without a separator is no exchange file.
     if (!text.isEmpty() && text.front() != '\0' && !ExchangeFormat::holdsSeparator(text)) {
         setError(error, QStringLiteral("导入失败：文件中没有找到分隔符“--”"));

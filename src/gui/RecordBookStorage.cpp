@@ -5,12 +5,15 @@
 #include "gui/RecordBookWindow.h"
 #include "ui_RecordBookWindow.h"
 
+#include "accounts/PasswordChange.h"
 #include "book/KeptVersions.h"
 #include "book/RecordBook.h"
 #include "book/RecordTableModel.h"
+#include "gui/NewPasswordBox.h"
 #include "gui/RecordTableView.h"
 #include "gui/Services.h"
 #include "gui/TableHistory.h"
+#include "widgets/EditBox.h"
 #include "widgets/WaitCursor.h"
 
 namespace
@@ -113,6 +116,15 @@ void RecordBookWindow::saveRecordBook()
         const WaitCursor wait;
         outcome = RecordBook::saveRecordBook(m_session.store, model(), false, &error);
     }
+    // The login password was changed in another copy: the rows wait for it, never sealed under the old one
+    // (asked again should it change once more meanwhile).
+    while (outcome == RecordBook::SaveOutcome::PasswordChanged) {
+        if (!adoptNewPassword()) {
+            return;
+        }
+        const WaitCursor wait;
+        outcome = RecordBook::saveRecordBook(m_session.store, model(), false, &error);
+    }
     // Another copy wrote the store since it was read here, or no version of it is known: ask first.
     if (outcome == RecordBook::SaveOutcome::Changed) {
         if (showNoticeBox(QStringLiteral("提示"),
@@ -184,4 +196,25 @@ void RecordBookWindow::loadKeptVersion()
     if (!ok) {
         showNoticeBox(QStringLiteral("告警 :"), error, confirmButton());
     }
+}
+
+// Asks for the password that signs in now until it does, or the user gives up; the table stays as it is.
+bool RecordBookWindow::adoptNewPassword()
+{
+    NewPasswordBox box(this);
+    while (box.exec() == QDialog::Accepted) {
+        Text typed = box.passwordBox()->gbkText();
+        box.passwordBox()->clear();
+        PasswordChange::Outcome outcome;
+        {
+            const WaitCursor wait;
+            outcome = PasswordChange::adopt(m_session.store, typed);
+        }
+        typed.fill('\0');
+        if (outcome.succeeded()) {
+            return true;
+        }
+        showNoticeBox(outcome.heading(), outcome.message, confirmButton());
+    }
+    return false;
 }

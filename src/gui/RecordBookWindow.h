@@ -108,6 +108,7 @@ private:
     // Column titles sort when clicked, Ctrl+1 to Ctrl+9 from the keyboard.
     void prepareSorting();
     void recoverRecordBook(const QString& loadError);
+    bool adoptNewPassword(); // after a change of the login password in another copy
     // False when the store holds rows the table never showed and the user did not choose to save anyway.
     bool confirmUnreadRows();
     void copyCell(int row, int column, const QPoint& tipAt);

@@ -4,6 +4,8 @@
 
 #include "core/Gbk.h"
 
+#include <algorithm>
+
 #include <sodium.h>
 
 namespace
@@ -53,12 +55,10 @@ StoreError PersonalStore::load(const std::function<void(int count)>& begin,
     QByteArray file;
     QByteArrayView body;
     StoreError error = m_file ? m_file->load(file, body, version, adopt) : StoreError::Missing;
+    // Every value whole, a zero byte in it included.
     const auto row = [&visit](const QByteArrayView* values) {
         Values fields;
-        for (std::size_t f = 0; f < fields.size(); ++f) {
-            const qsizetype zero = values[f].indexOf('\0'); // a value ends at its first zero byte
-            fields[f] = zero < 0 ? values[f] : values[f].first(zero);
-        }
+        std::copy(values, values + FieldCount, fields.begin());
         visit(fields);
     };
     if (error == StoreError::None && !StoreFormat::readBody(body, FieldCount, begin, row)) {

@@ -16,7 +16,7 @@ class PersonalStore
 {
 public:
     static constexpr int FieldCount = 8;
-    static constexpr int MaxFieldLength = 1024;
+    static constexpr int MaxFieldLength = 1024; // bytes of one value, the limit everywhere
     using Values = std::array<QByteArrayView, FieldCount>;
 
     static QString pathFor(const QString& runDir, const Text& account);
@@ -28,7 +28,8 @@ public:
     StoreError open(const QString& runDir, const Text& account, SecureBytes password);
     // Wipes the key and the password: the session is over.
     void close();
-    bool isOpen() const { return m_file != nullptr; }
+    // Opened, and not closed since: the password (and with it the key) is held.
+    bool isOpen() const { return m_file && m_file->holdsPassword(); }
     const Text& account() const { return m_account; }
     QString versionPath(int version) const { return m_file ? m_file->versionPath(version) : QString(); }
     StoreFile* file() const { return m_file.get(); } // the primitive under it; none before open

@@ -19,4 +19,5 @@ enum class StoreError {
     TooLarge, // the file would outgrow what can be read back
     Changed, // another copy wrote the store since it was last read or written here
     TooLong, // a value is longer than its field
+    PasswordChanged, // the store is sealed (or being sealed) under another password than this copy's
 };

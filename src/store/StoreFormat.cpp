@@ -118,8 +118,10 @@ bool StoreFormat::makeKey(QByteArrayView password, Key& key, quint32 algorithm)
     return derive(password, key);
 }
 
-StoreError StoreFormat::parseHeader(QByteArrayView file, Header& header)
+// The header's checks; the body's length against the file's only when the whole file is there.
+static StoreError parseLeading(QByteArrayView file, StoreFormat::Header& header, bool wholeFile)
 {
+    using namespace StoreFormat;
     if (!sodiumReady() || file.size() < 10 || std::memcmp(file.data(), kMagic, 8) != 0) {
         return StoreError::Damaged;
     }
@@ -138,7 +140,7 @@ StoreError StoreFormat::parseHeader(QByteArrayView file, Header& header)
     const quint64 bodyLength = qFromLittleEndian<quint64>(raw + 72);
     unsigned char sum[kCheckSize];
     crypto_generichash(sum, kCheckSize, u8(file), quint64(checksumOffset(header)), nullptr, 0);
-    if (bodyLength != quint64(file.size() - header.size()) || bodyLength < quint64(kTagSize)
+    if ((wholeFile && bodyLength != quint64(file.size() - header.size())) || bodyLength < quint64(kTagSize)
         || sodium_memcmp(sum, file.data() + checksumOffset(header), kCheckSize) != 0) {
         return StoreError::Damaged;
     }
@@ -148,10 +150,17 @@ StoreError StoreFormat::parseHeader(QByteArrayView file, Header& header)
     return flags == kFlagPassword && (argon || hash) ? StoreError::None : StoreError::UnsupportedVersion;
 }
 
-StoreError StoreFormat::keyOf(QByteArrayView file, QByteArrayView password, Key& key)
+StoreError StoreFormat::parseHeader(QByteArrayView file, Header& header)
 {
+    return parseLeading(file, header, true);
+}
+
+// The key's derivation and check from a header, checked whole or alone.
+static StoreError keyOfLeading(QByteArrayView file, QByteArrayView password, StoreFormat::Key& key, bool wholeFile)
+{
+    using namespace StoreFormat;
     Header header;
-    if (const StoreError error = parseHeader(file, header); error != StoreError::None) {
+    if (const StoreError error = parseLeading(file, header, wholeFile); error != StoreError::None) {
         return error;
     }
     key.header = header;
@@ -166,12 +175,35 @@ StoreError StoreFormat::keyOf(QByteArrayView file, QByteArrayView password, Key&
     return StoreError::None;
 }
 
+StoreError StoreFormat::keyOf(QByteArrayView file, QByteArrayView password, Key& key)
+{
+    return keyOfLeading(file, password, key, true);
+}
+
+static bool keyFitsLeading(QByteArrayView file, const StoreFormat::Key& key, bool wholeFile)
+{
+    using namespace StoreFormat;
+    Header header;
+    return key.isValid() && parseLeading(file, header, wholeFile) == StoreError::None
+        && header.algorithm == key.header.algorithm && header.opsLimit == key.header.opsLimit
+        && header.memLimit == key.header.memLimit && file.sliced(kSaltOffset, kSaltSize) == key.salt
+        && keyCheckMatches(file, key.key.data());
+}
+
 bool StoreFormat::keyFits(QByteArrayView file, const Key& key)
 {
-    Header header;
-    return key.isValid() && parseHeader(file, header) == StoreError::None && header.algorithm == key.header.algorithm
-        && header.opsLimit == key.header.opsLimit && header.memLimit == key.header.memLimit
-        && file.sliced(kSaltOffset, kSaltSize) == key.salt && keyCheckMatches(file, key.key.data());
+    return keyFitsLeading(file, key, true);
+}
+
+bool StoreFormat::keyFitsHeader(QByteArrayView head, const Key& key)
+{
+    return keyFitsLeading(head, key, false);
+}
+
+StoreError StoreFormat::passwordFitsHeader(QByteArrayView head, QByteArrayView password, const Key& key)
+{
+    Key probe;
+    return keyFitsLeading(head, key, false) ? StoreError::None : keyOfLeading(head, password, probe, false);
 }
 
 QByteArray StoreFormat::versionOf(QByteArrayView file)
@@ -196,6 +228,13 @@ StoreFormat::BodyWriter::BodyWriter(const QVector<FieldDescription>& fields, qui
         append<quint16>(m_file, quint16(f.maxLength));
     }
     append<quint32>(m_file, recordCount);
+}
+
+StoreFormat::BodyWriter::BodyWriter(QByteArrayView body)
+{
+    m_file.reserve(kMaxHeaderSize + body.size() + kTagSize);
+    m_file.resize(kMaxHeaderSize);
+    m_file.append(body);
 }
 
 void StoreFormat::BodyWriter::appendRecord(const QByteArrayView* values)

@@ -59,7 +59,6 @@ namespace StoreFormat
     // The largest file a store is read from, and so the largest one it writes.
     constexpr qsizetype kMaxFileSize = (qsizetype(1) << 31) - 1;
     constexpr int kMaxNameLength = 16;
-    constexpr int kMaxFieldLength = 1024;
 
     struct Header {
         quint16 version = 0;
@@ -88,6 +87,10 @@ namespace StoreFormat
     StoreError keyOf(QByteArrayView file, QByteArrayView password, Key& key);
     // Whether a key made for this file's salt and cost opens it; no derivation.
     bool keyFits(QByteArrayView file, const Key& key);
+    // The same from the file's leading kMaxHeaderSize bytes alone (the body's length is not checked).
+    bool keyFitsHeader(QByteArrayView head, const Key& key);
+    // Whether `password` opens the file whose leading bytes are `head`: one derivation, unless `key` fits.
+    StoreError passwordFitsHeader(QByteArrayView head, QByteArrayView password, const Key& key);
     // What tells one write of a file from another: its leading bytes, which hold the fresh nonce.
     QByteArray versionOf(QByteArrayView file);
 
@@ -96,6 +99,8 @@ namespace StoreFormat
     {
     public:
         BodyWriter(const QVector<FieldDescription>& fields, quint32 recordCount, qsizetype valueBytes);
+        // A clear body as opened, to be sealed again as it is (under another key).
+        explicit BodyWriter(QByteArrayView body);
         void appendRecord(const QByteArrayView* values); // one value per field
         // Seals the body in place for its owner under the key with a fresh nonce; false past kMaxFileSize.
         bool seal(const Key& key, QByteArrayView owner, QByteArray& file);

@@ -351,8 +351,9 @@ private slots:
     {
         QTest::addColumn<QString>("how");
         QTest::addColumn<RecordBook::SaveOutcome>("outcome");
-        // A store the session could not open is no version it knows: the save asks before replacing it.
-        QTest::newRow("wrong password") << "wrong password" << RecordBook::SaveOutcome::Changed;
+        // A store the session's password does not open may be under another copy's new password: the save
+        // asks for it and writes nothing.
+        QTest::newRow("wrong password") << "wrong password" << RecordBook::SaveOutcome::PasswordChanged;
         QTest::newRow("another copy holds it") << "busy" << RecordBook::SaveOutcome::Failed;
     }
     void saveKeepsAStoreItCannotReplace()

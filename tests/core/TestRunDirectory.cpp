@@ -15,66 +15,41 @@ class TestRunDirectory : public QObject
 {
     Q_OBJECT
 private slots:
-    // Real folders: /proc takes no new file even from root, so the read-only case holds in a root container too.
-    void choosesByWhetherTheExecutableFolderTakesAFile_data()
+    // Only the installer's marker makes a copy installed: a folder that cannot be written does not, and
+    // one that can (root's /usr/bin) does not make a packaged copy portable.
+    void choosesByTheInstallersMarker_data()
     {
-        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("marker");
+        QTest::addColumn<bool>("readOnly");
         QTest::addColumn<bool>("portable");
-        QTest::newRow("writable folder") << "writable" << true;
-        QTest::newRow("folder nobody may write") << "/proc" << false;
-        QTest::newRow("folder that is gone") << "missing" << false;
-        QTest::newRow("read-only by its mode") << "mode 0555" << false;
-        QTest::newRow("writable, but the installer's folder") << "installed" << false;
+        QTest::newRow("no marker") << QString() << false << true;
+        QTest::newRow("no marker, a folder nobody may write") << QString() << true << true;
+        QTest::newRow("marker beside the program (Windows installer)") << QStringLiteral("bin") << false << false;
+        QTest::newRow("marker in share/tavrinel (Debian package)")
+            << QStringLiteral("share/tavrinel") << false << false;
+        QTest::newRow("marker elsewhere") << QStringLiteral("share/other") << false << true;
     }
-    void choosesByWhetherTheExecutableFolderTakesAFile()
+    void choosesByTheInstallersMarker()
     {
-        QFETCH(QString, kind);
+        QFETCH(QString, marker);
+        QFETCH(bool, readOnly);
         QFETCH(bool, portable);
-        QTemporaryDir dir;
-        QVERIFY(dir.isValid());
-        QString executableFolder = dir.path();
-        if (kind == QLatin1String("/proc")) {
-            if (!QFileInfo(kind).isDir()) {
-                QSKIP("no /proc here; Wine lets every folder be written");
-            }
-            executableFolder = kind;
-        } else if (kind == QLatin1String("missing")) {
-            executableFolder = dir.filePath(QStringLiteral("gone"));
-        } else if (kind == QLatin1String("installed")) {
-            QFile marker(dir.filePath(QLatin1String(RunDirectory::kInstalledMarker)));
-            QVERIFY(marker.open(QIODevice::WriteOnly));
-        } else if (kind == QLatin1String("mode 0555")) {
-            QVERIFY(QFile::setPermissions(dir.path(),
-                QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther
-                    | QFile::ExeOther));
-            QFile probe(dir.filePath(QStringLiteral("probe")));
-            if (probe.open(QIODevice::WriteOnly)) {
-                probe.remove();
-                QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-                QSKIP("root writes into a 0555 folder, Windows keeps no folder modes; the /proc row covers one");
-            }
+        QTemporaryDir prefix;
+        QVERIFY(prefix.isValid());
+        const QString executableFolder = prefix.filePath(QStringLiteral("bin"));
+        QVERIFY(QDir().mkpath(executableFolder));
+        if (!marker.isEmpty()) {
+            QVERIFY(QDir().mkpath(prefix.filePath(marker)));
+            QFile file(prefix.filePath(marker + QLatin1Char('/') + QLatin1String(RunDirectory::kInstalledMarker)));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
+        if (readOnly) {
+            QVERIFY(QFile::setPermissions(executableFolder, QFile::ReadOwner | QFile::ExeOwner));
         }
         const QString dataFolder = QStringLiteral("/home/someone/.local/share/tavrinel");
         const QString chosen = RunDirectory::choose(executableFolder, dataFolder);
-        QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QFile::setPermissions(executableFolder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         QCOMPARE(chosen, portable ? executableFolder : dataFolder);
-        // The check leaves nothing behind in the user's folder.
-        const QStringList left = kind == QLatin1String("installed")
-            ? QStringList { QLatin1String(RunDirectory::kInstalledMarker) }
-            : QStringList();
-        QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), left);
-    }
-
-    void injectedCheckDecides()
-    {
-        QStringList asked;
-        const auto readOnly = [&asked](const QString& folder) {
-            asked << folder;
-            return false;
-        };
-        QCOMPARE(RunDirectory::choose(QStringLiteral("/usr/bin"), QStringLiteral("/data"), readOnly),
-            QStringLiteral("/data"));
-        QCOMPARE(asked, QStringList { QStringLiteral("/usr/bin") });
     }
 
     void dataFolderIsCreatedOwnerOnly()

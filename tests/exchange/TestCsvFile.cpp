@@ -191,6 +191,11 @@ private slots:
         QTest::newRow("no column to fill")
             << QByteArray("site,user,pass\na,b,c\n")
             << "导入失败：CSV 文件的标题行中没有可以导入的列（例如 name、username、password、url）";
+        // A zero byte is refused, never taken as the cell's end: its line is named, a quoted line break counted.
+        QTest::newRow("zero byte in a cell")
+            << QByteArray("name,password\n\"a\nb\",x\nsite\0hidden,pw\n", 37) << "导入失败：第 4 行含有空字符";
+        QTest::newRow("zero character in UTF-16")
+            << QByteArray("\xFF\xFEn\0a\0m\0e\0\n\0x\0\0\0", 16) << "导入失败：第 2 行含有空字符";
     }
     void badFilesAreRefused()
     {
@@ -241,7 +246,7 @@ private slots:
             { Gbk::encode(QStringLiteral("邮箱")), "a,b", "p\"q\"", "line1\r\nline2", "", "--", "end-",
                 Gbk::encode(QStringLiteral("𠀀€")) });
         RecordBook::appendRecord(model, { "", "", "", "", "", "", "", "" });
-        RecordBook::appendRecord(model, { "x", "y", QByteArray("z\0z", 3), "", "", "", "", "" });
+        RecordBook::appendRecord(model, { "x", "y", "z\tz", "", "", "", "", "" });
         model.flushDeferred();
         const QString path = dir.filePath("out.csv");
         int row = 0;

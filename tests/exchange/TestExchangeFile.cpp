@@ -228,6 +228,21 @@ private slots:
         QCOMPARE(model.recordRowCount(), 2);
     }
 
+    // In a file with a byte order mark a zero character is part of the text: refused, not cut there.
+    void zeroCharacterInMarkedFileIsRefused()
+    {
+        QTemporaryDir dir;
+        writeAll(dir.filePath("in.txt"),
+            QByteArray("\xEF\xBB\xBF"
+                       "a--b--\nsite\0hidden--",
+                23));
+        RecordTableModel model;
+        QString error;
+        QVERIFY(!ExchangeFile::importInto(dir.filePath("in.txt"), model, &error));
+        QCOMPARE(error, QStringLiteral("导入失败：第 2 行含有空字符"));
+        QCOMPARE(model.recordRowCount(), 0);
+    }
+
     // 100 MB with no separator, then the rest of a row: one row whose first cell is the 100 MB.
     void longItemWithoutSeparatorImports()
     {

@@ -1,12 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
+#include "accounts/PasswordChange.h"
 #include "core/FileLock.h"
 #include "core/Gbk.h"
 #include "core/Settings.h"
 #include "gui/LoginWindow.h"
+#include "gui/NewPasswordBox.h"
 #include "gui/RecordBookWindow.h"
 #include "gui/RecordTableView.h"
 #include "store/PersonalStore.h"
+#include "widgets/EditBox.h"
 
 #include "support/Bytes.h"
 #include "support/FaultyDisk.h"
@@ -14,6 +17,7 @@
 #include "support/TestEnvironment.h"
 #include "support/WindowTestHelpers.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QDirIterator>
@@ -21,6 +25,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <csignal>
 #include <sys/stat.h>
@@ -287,6 +292,46 @@ private slots:
         QCOMPARE(reload(env, book), (QList<Text> { "mine2", "later2" }));
         // Saved here last: the next save asks nothing.
         QCOMPARE(save(env, book), QStringLiteral("保存成功"));
+    }
+
+    // Another copy changed the login password: 保存 asks for the new one (a wrong one is told so and asked
+    // for again), then asks the two-copies question, and the rows are sealed under the new password only.
+    void passwordChangedElsewhereAsksForTheNewOne()
+    {
+        TestEnvironment env;
+        RecordBookWindow* book = nullptr;
+        openBookWithSavedRow(env, "mine", book);
+        QVERIFY(book);
+        const Text newPassword = "newpass77";
+        QVERIFY(PasswordChange::change(env.dir.path(), "abc", kLoginPassword, newPassword, newPassword).succeeded());
+        addRow(book, "later");
+
+        QStringList typed { QString::fromLatin1(kLoginPassword), QString::fromLatin1(newPassword) };
+        QTimer answerer;
+        answerer.setInterval(20);
+        connect(&answerer, &QTimer::timeout, this, [&typed] {
+            auto* box = qobject_cast<NewPasswordBox*>(QApplication::activeModalWidget());
+            if (box && !typed.isEmpty()) {
+                QTest::keyClicks(box->passwordBox(), typed.takeFirst());
+                QTest::mouseClick(box->confirmButton(), Qt::LeftButton);
+            }
+        });
+        answerer.start();
+        env.fakes.answers = { 1, 1, 1, 1 };
+        env.fakes.notices.clear();
+        QTest::mouseClick(button(book, "按钮EX1保存"), Qt::LeftButton);
+        answerer.stop();
+        QVERIFY(typed.isEmpty());
+        QStringList bodies;
+        for (const NoticeRequest& notice : env.fakes.notices) {
+            bodies << notice.body;
+        }
+        QCOMPARE(bodies.mid(1),
+            (QStringList { QStringLiteral("密码或账户错误"), kChangedQuestion, QStringLiteral("保存成功") }));
+        QCOMPARE(reload(env, book), (QList<Text> { "mine2", "later2" }));
+        PersonalStore withOld;
+        QCOMPARE(
+            withOld.open(env.dir.path(), "abc", SecureBytes::fromByteArray(kLoginPassword)), StoreError::WrongPassword);
     }
 
     // A store busy while the book opens: the book says why, knows no version of it, and its first save

@@ -208,7 +208,14 @@ private slots:
         QCOMPARE(result, error);
         QCOMPARE(values, error == StoreError::None ? QList<Text>({ "h1", "h2" }) : QList<Text>());
         // A refused file is never touched; a save after it asks first, since no version of it is known.
-        if (error != StoreError::None) {
+        // One this password does not open is never replaced by a save, not even when told to overwrite:
+        // it may be under another copy's new password.
+        if (error == StoreError::WrongPassword) {
+            QCOMPARE(saveValues(store, { "later" }, true), StoreError::PasswordChanged);
+            QCOMPARE(store.usePassword(secret(given)), StoreError::WrongPassword);
+            QCOMPARE(saveValues(store, { "later" }, true), StoreError::PasswordChanged);
+            QCOMPARE(readBytes(path), bytes);
+        } else if (error != StoreError::None) {
             QCOMPARE(saveValues(store, { "later" }), StoreError::Changed);
             QCOMPARE(readBytes(path), bytes);
             QCOMPARE(entries(dir.path()), QStringList({ "s.edb" }));
@@ -335,6 +342,12 @@ private slots:
         QCOMPARE(readBytes(path), written.at(0));
         QCOMPARE(saveValues(store, { "v6" }), StoreError::None);
         QCOMPARE(readBytes(store.versionPath(1)), written.at(0));
+        // A store copied back readable by all (a backup restored with cp): the version it becomes is
+        // owner-only all the same, though a hard link shares its mode.
+        makeReadableByAll(path);
+        QCOMPARE(saveValues(store, { "v7" }), StoreError::None);
+        COMPARE_FILE_RIGHTS(store.versionPath(1), 0600);
+        COMPARE_FILE_RIGHTS(path, 0600);
     }
 
     // A save never silently replaces a store it does not know: another copy's write, or any store when

@@ -171,6 +171,14 @@ private slots:
         QCOMPARE(store.load([](int) {}, [&loaded](const PersonalStore::Values& v) { loaded = v[7].toByteArray(); }),
             StoreError::None);
         QCOMPARE(loaded, address);
+        // A zero byte is part of the value, never its end.
+        const Text zero("site\0hidden", 11);
+        QCOMPARE(store.save(
+                     1, 11, [&](int, PersonalStore::Values& values) { values[0] = zero; }, false),
+            StoreError::None);
+        QCOMPARE(store.load([](int) {}, [&loaded](const PersonalStore::Values& v) { loaded = v[0].toByteArray(); }),
+            StoreError::None);
+        QCOMPARE(loaded, zero);
 
         // An existing store is neither re-created nor emptied; another password does not open it.
         PersonalStore other;
@@ -310,7 +318,9 @@ private slots:
         PersonalStore store;
         QCOMPARE(store.open(dir.path(), "abc", StoreFixtures::secret("pw")), StoreError::None);
         QCOMPARE(saveRows(store, { "x" }), StoreError::None);
+        QVERIFY(store.isOpen());
         store.close();
+        QVERIFY(!store.isOpen());
         StoreError error = StoreError::None;
         secondFields(store, &error);
         QCOMPARE(error, StoreError::WrongPassword);
