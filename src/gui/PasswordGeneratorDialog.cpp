@@ -15,9 +15,7 @@ PasswordGeneratorDialog::PasswordGeneratorDialog(QWidget* parent)
     // The form is the body under the skinned title bar.
     auto* body = new QWidget(this);
     m_ui->setupUi(body);
-    body->setMinimumSize(body->size());
-    m_ui->mainLayout->setContentsMargins(0, 0, 0, 0);
-    addContent(body);
+    addForm(body);
     connect(this, &SkinnedDialog::closeAsked, this, [this] { done(Rejected); });
     setObjectName(QStringLiteral("passwordGenerator"));
     // Fixed-width, so that each character reads unambiguously.

@@ -83,6 +83,15 @@ void SkinnedDialog::addContent(QWidget* widget)
     m_content->addWidget(widget);
 }
 
+void SkinnedDialog::addForm(QWidget* body)
+{
+    body->setMinimumSize(body->size());
+    if (QLayout* layout = body->layout()) {
+        layout->setContentsMargins(0, 0, 0, 0);
+    }
+    addContent(body);
+}
+
 QPushButton* SkinnedDialog::addButton(const QString& caption, const QString& objectName, bool isDefault)
 {
     if (!m_buttons) {

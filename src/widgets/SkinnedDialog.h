@@ -36,6 +36,8 @@ protected:
     EditBox* addBox(const QString& caption, int inputFlags, const QString& objectName);
     // A control of the subclass's own, below the texts and boxes added before it.
     void addContent(QWidget* widget);
+    // A Designer form (set up on `body`) as the dialog's content, at the size it was drawn at or larger.
+    void addForm(QWidget* body);
     // The default button is the one Enter in a box presses.
     QPushButton* addButton(const QString& caption, const QString& objectName, bool isDefault = false);
     // Sizes the dialog to its content and centres it on its screen's available area; call after the last

@@ -48,28 +48,6 @@ namespace
         return menu;
     }
 
-    QStringList visibleItems(QMenu* menu)
-    {
-        QStringList items;
-        for (QAction* action : menu->actions()) {
-            if (action->isVisible()) {
-                items.append(action->text());
-            }
-        }
-        return items;
-    }
-
-    void clickMenuItem(QMenu* menu, const QString& text)
-    {
-        for (QAction* action : menu->actions()) {
-            if (action->text() == text && action->isVisible()) {
-                QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
-                return;
-            }
-        }
-        QTest::qFail(qPrintable(text), __FILE__, __LINE__);
-    }
-
     // What the row menu's undo item says now.
     QString undoItem(RecordBookWindow* book)
     {

@@ -59,28 +59,6 @@ namespace
         return found;
     }
 
-    void clickMenuItem(QMenu* menu, const QString& text)
-    {
-        for (QAction* action : menu->actions()) {
-            if (action->text() == text && action->isVisible()) {
-                QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
-                return;
-            }
-        }
-        QTest::qFail(qPrintable(text), __FILE__, __LINE__);
-    }
-
-    QStringList visibleItems(QMenu* menu)
-    {
-        QStringList items;
-        for (QAction* action : menu->actions()) {
-            if (action->isVisible()) {
-                items.append(action->text());
-            }
-        }
-        return items;
-    }
-
     // The row menu of a cell, opened by a real right-click.
     QMenu* openRowMenu(RecordBookWindow* book, int row, int column)
     {

@@ -15,6 +15,7 @@
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMimeData>
 #include <QTest>
 
@@ -134,4 +135,28 @@ inline bool isMarkedSecret(const QMimeData* data)
         }
     }
     return !marks.formats().isEmpty();
+}
+
+// The texts of a menu's visible items, in order.
+inline QStringList visibleItems(QMenu* menu)
+{
+    QStringList items;
+    for (QAction* action : menu->actions()) {
+        if (action->isVisible()) {
+            items.append(action->text());
+        }
+    }
+    return items;
+}
+
+// Clicks the visible item with this text; fails the test when there is none.
+inline void clickMenuItem(QMenu* menu, const QString& text)
+{
+    for (QAction* action : menu->actions()) {
+        if (action->text() == text && action->isVisible()) {
+            QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
+            return;
+        }
+    }
+    QTest::qFail(qPrintable(text), __FILE__, __LINE__);
 }
