@@ -29,7 +29,6 @@ int RecordBook::addRecordRow(RecordTableModel& table)
 {
     const int n = table.appendRow();
     table.setCellText(n, NumberColumn, QByteArray::number(n));
-    table.setCellText(n, ButtonColumn, buttonCaption(), Repaint::Later);
     return n;
 }
 
@@ -45,7 +44,6 @@ int RecordBook::appendRecord(RecordTableModel& table, const std::array<Text, Fie
 int RecordBook::appendRecordViews(RecordTableModel& table, const std::array<QByteArrayView, FieldCount>& fields)
 {
     // Deferred, and each row packed once: loads and imports of many rows stay linear.
-    static const Text caption = buttonCaption();
     char number[16];
     const auto printed = std::to_chars(number, number + sizeof number, table.recordRowCount() + 1);
     RecordTableModel::RowViews cells;
@@ -53,7 +51,6 @@ int RecordBook::appendRecordViews(RecordTableModel& table, const std::array<QByt
     for (size_t f = 0; f < fields.size(); ++f) {
         cells[f + 1] = fields[f];
     }
-    cells[ButtonColumn - 1] = caption;
     return table.appendRow(cells, RowArrival::Deferred);
 }
 

@@ -36,7 +36,7 @@ public:
     static Text passwordMask();
     static Text buttonCaption();
 
-    // Appends a row numbered after the last one, with its button caption; returns its number.
+    // Appends a row numbered after the last one; returns its number.
     static int addRecordRow(RecordTableModel& table);
     // Appends a row holding a record's eight fields.
     static int appendRecord(RecordTableModel& table, const std::array<Text, FieldCount>& fields);

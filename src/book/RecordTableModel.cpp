@@ -22,32 +22,29 @@ namespace
     }
 } // namespace
 
-Text RecordTableModel::Row::cell(int i) const
-{
-    return view(i).toByteArray();
-}
-
 RecordTableModel::RowViews RecordTableModel::Row::views() const
 {
     RowViews cells;
     const char* const data = bytes.constData();
-    quint32 begin = 0;
-    for (size_t i = 0; i < cells.size(); ++i) {
-        cells[i] = QByteArrayView(data + begin, ends[i] - begin);
-        begin = ends[i];
+    quint32 from = 0;
+    for (int i = 0; i < CellCount; ++i) {
+        const quint32 to = end(i);
+        cells[static_cast<size_t>(i)] = QByteArrayView(data + from, to - from);
+        from = to;
     }
     return cells;
 }
 
 void RecordTableModel::Row::setCell(int i, QByteArrayView text)
 {
-    const quint32 begin = i == 0 ? 0 : ends[i - 1];
-    const qsizetype oldLength = ends[i] - begin;
+    const quint32 from = begin(i);
+    const quint32 to = end(i);
+    const qsizetype oldLength = to - from;
     const qint64 delta = text.size() - oldLength;
     if (delta == 0) {
         // Same length: overwrite in place, no new buffer.
         if (oldLength > 0) {
-            std::memmove(bytes.data() + begin, text.data(), static_cast<size_t>(oldLength));
+            std::memmove(bytes.data() + from, text.data(), static_cast<size_t>(oldLength));
         }
         return;
     }
@@ -58,9 +55,9 @@ void RecordTableModel::Row::setCell(int i, QByteArrayView text)
         // A few bytes shorter (a renumbered row, mostly): move the rest up in place; the slack left
         // is within what the allocator rounds up anyway, and overwritten.
         char* data = bytes.data();
-        std::memmove(data + begin + text.size(), data + ends[i], static_cast<size_t>(bytes.size() - ends[i]));
+        std::memmove(data + from + text.size(), data + to, static_cast<size_t>(bytes.size() - to));
         if (!text.isEmpty()) {
-            std::memcpy(data + begin, text.data(), static_cast<size_t>(text.size()));
+            std::memcpy(data + from, text.data(), static_cast<size_t>(text.size()));
         }
         bytes.truncate(bytes.size() + delta);
     } else {
@@ -68,8 +65,8 @@ void RecordTableModel::Row::setCell(int i, QByteArrayView text)
         // the old one is overwritten as it goes.
         WipedBytes packed(bytes.size() + delta, Qt::Uninitialized);
         char* out = packed.data();
-        for (const QByteArrayView part : { QByteArrayView(bytes.constData(), begin), text,
-                 QByteArrayView(bytes.constData() + ends[i], bytes.size() - ends[i]) }) {
+        for (const QByteArrayView part : { QByteArrayView(bytes.constData(), from), text,
+                 QByteArrayView(bytes.constData() + to, bytes.size() - to) }) {
             if (!part.isEmpty()) {
                 std::memcpy(out, part.data(), static_cast<size_t>(part.size()));
                 out += part.size();
@@ -77,7 +74,7 @@ void RecordTableModel::Row::setCell(int i, QByteArrayView text)
         }
         bytes = std::move(packed);
     }
-    for (int k = i; k < CellCount; ++k) {
+    for (size_t k = static_cast<size_t>(i); k < ends.size(); ++k) {
         ends[k] = static_cast<quint32>(ends[k] + delta);
     }
 }
@@ -90,14 +87,16 @@ template <typename Cells> void RecordTableModel::Row::setAll(const Cells& cells)
     }
     WipedBytes packed(total, Qt::Uninitialized);
     char* out = packed.data();
-    quint32 end = 0;
-    for (int k = 0; k < CellCount; ++k) {
-        const auto& cell = cells[static_cast<size_t>(k)];
+    quint32 at = 0;
+    for (size_t k = 0; k < cells.size(); ++k) {
+        const auto& cell = cells[k];
         if (!cell.isEmpty()) {
-            std::memcpy(out + end, cell.data(), static_cast<size_t>(cell.size()));
+            std::memcpy(out + at, cell.data(), static_cast<size_t>(cell.size()));
         }
-        end += static_cast<quint32>(cell.size());
-        ends[k] = end;
+        at += static_cast<quint32>(cell.size());
+        if (k < ends.size()) {
+            ends[k] = at;
+        }
     }
     bytes = std::move(packed);
 }
@@ -223,25 +222,28 @@ void RecordTableModel::reserveRows(int count)
     }
 }
 
+void RecordTableModel::setColumnText(int column, const Text& text)
+{
+    m_textColumn = column >= 1 && column <= CellCount ? column : 0;
+    m_columnText = text;
+}
+
 QByteArrayView RecordTableModel::cellView(int row, int column) const
 {
     if (row < 1 || row > recordRowCount() || column < 1 || column > CellCount) {
         return {};
     }
-    return m_rows[row - 1].view(column - 1);
+    return column == m_textColumn ? QByteArrayView(m_columnText) : m_rows[row - 1].view(column - 1);
 }
 
 Text RecordTableModel::cellText(int row, int column) const
 {
-    if (row < 1 || row > recordRowCount() || column < 1 || column > CellCount) {
-        return {};
-    }
-    return m_rows[row - 1].cell(column - 1);
+    return cellView(row, column).toByteArray();
 }
 
 void RecordTableModel::setCellText(int row, int column, const Text& text, Repaint repaint)
 {
-    if (row < 1 || row > recordRowCount() || column < 1 || column > CellCount) {
+    if (row < 1 || row > recordRowCount() || column < 1 || column > CellCount || column == m_textColumn) {
         return;
     }
     m_rows[row - 1].setCell(column - 1, text);
@@ -376,7 +378,7 @@ bool RecordTableModel::setData(const QModelIndex& index, const QVariant& value, 
 
 bool RecordTableModel::editCell(int row, int column, const Text& text)
 {
-    if (column > CellCount) {
+    if (column > CellCount || column == m_textColumn) {
         return false;
     }
     if (cellView(row, column) == QByteArrayView(text)) {

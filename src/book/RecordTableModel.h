@@ -59,6 +59,10 @@ public:
     // their text, and edits, copies, sorts and saves go on reading and writing it.
     void setMask(int column, const QString& mask);
     int maskedColumn() const { return m_maskedColumn; }
+    // Every cell of the column holds `text` (a button's caption), kept once for the column instead of in
+    // each row: a short row then fits a smaller allocation. What the rows hold in that column is not read.
+    // Set up with the columns, before any row. Column 0: none.
+    void setColumnText(int column, const Text& text);
 
     // Table operations (1-based).
     int recordRowCount() const { return static_cast<int>(m_rows.size()); }
@@ -73,7 +77,8 @@ public:
     // The cell's bytes in place, without a copy; valid until the row changes or goes.
     QByteArrayView cellView(int row, int column) const;
     // Calls visit(row, views) for the rows from `first` to `last` in order, with the row's ten cells in
-    // place as cellView gives them: back to back in one buffer, followed by a zero byte. Rows' bytes lie
+    // place as cellView gives them: back to back in one buffer, followed by a zero byte, but for a column
+    // of one text (setColumnText), which is that text. Rows' bytes lie
     // apart in memory: those of the rows ahead are fetched while the current one is read, which makes
     // long scans several times faster.
     template <typename Visit> void forEachRow(int first, int last, Visit&& visit) const
@@ -90,7 +95,11 @@ public:
         if (row < 1 || row > recordRowCount()) {
             return {};
         }
-        return m_rows[static_cast<size_t>(row - 1)].views();
+        RowViews cells = m_rows[static_cast<size_t>(row - 1)].views();
+        if (m_textColumn > 0) {
+            cells[static_cast<size_t>(m_textColumn - 1)] = m_columnText;
+        }
+        return cells;
     }
     void setCellText(int row, int column, const Text& text, Repaint repaint = Repaint::Now);
     // Writes each row's number (1, 2, ...) into the column, quietly; cells that hold theirs already are
@@ -156,18 +165,19 @@ private:
         CellCheck check = nullptr;
     };
 
-    // Ten cells back to back in one buffer; m_ends[i] is where cell i ends.
+    // Ten cells back to back in one buffer; ends[i] is where cell i ends, and the last cell ends with the
+    // buffer. A short row costs its text and 56 bytes.
     struct Row {
         WipedBytes bytes;
-        std::array<quint32, CellCount> ends {};
+        std::array<quint32, CellCount - 1> ends {};
         bool selected = false;
 
-        Text cell(int i) const;
-        QByteArrayView view(int i) const
+        quint32 begin(int i) const { return i == 0 ? 0 : ends[static_cast<size_t>(i - 1)]; }
+        quint32 end(int i) const
         {
-            const quint32 begin = i == 0 ? 0 : ends[static_cast<size_t>(i - 1)];
-            return QByteArrayView(bytes.constData() + begin, ends[static_cast<size_t>(i)] - begin);
+            return i == CellCount - 1 ? static_cast<quint32>(bytes.size()) : ends[static_cast<size_t>(i)];
         }
+        QByteArrayView view(int i) const { return QByteArrayView(bytes.constData() + begin(i), end(i) - begin(i)); }
         RowViews views() const;
         void setCell(int i, QByteArrayView text);
         template <typename Cells> void setAll(const Cells& cells);
@@ -189,6 +199,8 @@ private:
     QList<Column> m_columns;
     int m_maskedColumn = 0;
     QString m_mask;
+    int m_textColumn = 0;
+    Text m_columnText;
     int m_sortColumn = 0;
     Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
 };

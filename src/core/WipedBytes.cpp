@@ -19,7 +19,6 @@ WipedBytes::WipedBytes(qsizetype size, Qt::Initialization)
     }
     m_data[size] = '\0';
     m_size = size;
-    m_capacity = size + 1;
 }
 
 WipedBytes::WipedBytes(QByteArrayView bytes)
@@ -46,7 +45,6 @@ WipedBytes& WipedBytes::operator=(const WipedBytes& other)
 WipedBytes::WipedBytes(WipedBytes&& other) noexcept
     : m_data(std::exchange(other.m_data, nullptr))
     , m_size(std::exchange(other.m_size, 0))
-    , m_capacity(std::exchange(other.m_capacity, 0))
 {
 }
 
@@ -56,7 +54,6 @@ WipedBytes& WipedBytes::operator=(WipedBytes&& other) noexcept
         clear();
         m_data = std::exchange(other.m_data, nullptr);
         m_size = std::exchange(other.m_size, 0);
-        m_capacity = std::exchange(other.m_capacity, 0);
     }
     return *this;
 }
@@ -64,7 +61,8 @@ WipedBytes& WipedBytes::operator=(WipedBytes&& other) noexcept
 void WipedBytes::truncate(qsizetype size)
 {
     if (size >= 0 && size < m_size) {
-        sodium_memzero(m_data + size, static_cast<size_t>(m_size - size)); // the new zero byte among them
+        // The old zero byte among them: the allocation past the new size is all zeros from here on.
+        sodium_memzero(m_data + size, static_cast<size_t>(m_size - size));
         m_size = size;
     }
 }
@@ -72,12 +70,11 @@ void WipedBytes::truncate(qsizetype size)
 void WipedBytes::clear()
 {
     if (m_data) {
-        sodium_memzero(m_data, static_cast<size_t>(m_capacity));
+        sodium_memzero(m_data, static_cast<size_t>(m_size)); // what truncate() left past it is zeros
         std::free(m_data);
     }
     m_data = nullptr;
     m_size = 0;
-    m_capacity = 0;
 }
 
 void WipedBytes::wipe(QByteArray& bytes)

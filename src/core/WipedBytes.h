@@ -43,6 +43,5 @@ public:
 
 private:
     char* m_data = nullptr;
-    qsizetype m_size = 0;
-    qsizetype m_capacity = 0; // the bytes allocated: the size, its zero byte, and what truncate() left
+    qsizetype m_size = 0; // the allocation may be longer (truncate()); its bytes past m_size are zeros
 };

@@ -6,6 +6,7 @@
 #include "book/RecordTableModel.h"
 #include "core/AtomicFile.h"
 #include "core/Gbk.h"
+#include "core/WipedBytes.h"
 #include "exchange/ExchangeFile.h"
 #include "store/PersonalStore.h"
 
@@ -17,6 +18,8 @@ namespace
     // Lines of the question before the rest is summed up, and the characters of a title shown.
     constexpr int MaxQuestionColumns = 12;
     constexpr int MaxTitleLength = 40;
+    // The size the file's text is cut into for the table to take up piece by piece.
+    constexpr qsizetype PieceBytes = qsizetype(1) << 20;
 
     void setError(QString* error, const QString& message)
     {
@@ -30,6 +33,13 @@ namespace
     {
         // Through Gbk: a static Qt (the Windows build) has no GB18030 converter of its own.
         return isGb18030 ? cell : Gbk::encode(QString::fromUtf8(cell));
+    }
+
+    // A spreadsheet's line of commas alone is no account.
+    bool fillsAField(const QList<QByteArray>& record, const CsvFormat::Columns& columns)
+    {
+        return std::any_of(columns.source.cbegin(), columns.source.cend(),
+            [&record](int column) { return column >= 0 && !record.value(column).isEmpty(); });
     }
 
     QString cellString(const QByteArray& cell, bool isGb18030)
@@ -52,21 +62,45 @@ QStringList CsvFile::fieldTitles()
     return titles;
 }
 
+void CsvFile::Import::clear()
+{
+    for (QByteArray& piece : pieces) {
+        WipedBytes::wipe(piece);
+    }
+    pieces.clear();
+    header.clear();
+    columns = CsvFormat::Columns();
+    rowCount = 0;
+    isGb18030 = false;
+}
+
 bool CsvFile::read(const QString& path, Import& import, QString* error)
 {
-    import = Import();
-    if (!ExchangeFile::readImportFile(path, import.text, error)) {
+    import.clear();
+    QByteArray text;
+    const auto fail = [&](const QString& problem) {
+        WipedBytes::wipe(text);
+        import.clear();
+        setError(error, problem);
         return false;
+    };
+    QString readError;
+    if (!ExchangeFile::readImportFile(path, text, &readError)) {
+        return fail(readError);
     }
-    CsvFormat::prepare(import.text, &import.isGb18030);
-    if (const int line = CsvFormat::lineOfZeroByte(import.text)) {
-        import = Import();
-        setError(error, QStringLiteral("导入失败：第 %1 行含有空字符").arg(line));
-        return false;
+    CsvFormat::prepare(text, &import.isGb18030);
+    if (const int line = CsvFormat::lineOfZeroByte(text)) {
+        return fail(QStringLiteral("导入失败：第 %1 行含有空字符").arg(line));
     }
-    // A first pass checks and counts; the rows are made by appendTo, from the same bytes.
+    // A first pass checks, counts and cuts the text into pieces; appendTo makes the rows from them.
     bool haveHeader = false;
+    qsizetype recordEnd = 0;
+    qsizetype cut = 0;
     const auto visit = [&](const QList<QByteArray>& record) {
+        if (recordEnd - cut >= PieceBytes) {
+            import.pieces.append(QByteArrayView(text).sliced(cut, recordEnd - cut).toByteArray());
+            cut = recordEnd;
+        }
         if (!haveHeader) {
             for (const QByteArray& title : record) {
                 import.header.append(cellString(title, import.isGb18030));
@@ -75,27 +109,23 @@ bool CsvFile::read(const QString& path, Import& import, QString* error)
             haveHeader = true;
             return;
         }
-        // A spreadsheet's line of commas alone is no account.
-        const auto& source = import.columns.source;
-        import.rowCount += std::any_of(source.cbegin(), source.cend(),
-            [&record](int column) { return column >= 0 && !record.value(column).isEmpty(); });
-};
-int badLine = 0;
-const bool parsed = CsvFormat::parse(QByteArrayView(import.text), visit, &badLine);
-QString problem;
-if (!parsed) {
-    problem = QStringLiteral("导入失败：第 %1 行的引号没有闭合").arg(badLine);
-} else if (!haveHeader) {
-    problem = QStringLiteral("导入失败：CSV 文件没有标题行");
-} else if (!import.columns.fillsAny()) {
-    problem = QStringLiteral("导入失败：CSV 文件的标题行中没有可以导入的列（例如 name、username、password、url）");
-}
-if (!problem.isEmpty()) {
-    import = Import();
-    setError(error, problem);
-    return false;
-}
-return true;
+        import.rowCount += fillsAField(record, import.columns);
+    };
+    int badLine = 0;
+    const bool parsed = CsvFormat::parse(QByteArrayView(text), visit, &badLine, &recordEnd);
+    if (!parsed) {
+        return fail(QStringLiteral("导入失败：第 %1 行的引号没有闭合").arg(badLine));
+    }
+    if (!haveHeader) {
+        return fail(QStringLiteral("导入失败：CSV 文件没有标题行"));
+    }
+    if (!import.columns.fillsAny()) {
+        return fail(
+            QStringLiteral("导入失败：CSV 文件的标题行中没有可以导入的列（例如 name、username、password、url）"));
+    }
+    import.pieces.append(QByteArrayView(text).sliced(cut).toByteArray());
+    WipedBytes::wipe(text);
+    return true;
 }
 
 QString CsvFile::columnsQuestion(const Import& import)
@@ -149,7 +179,7 @@ QString CsvFile::importSummary(const Import& import)
     return summary;
 }
 
-void CsvFile::appendTo(const Import& import, RecordTableModel& table)
+void CsvFile::appendTo(Import& import, RecordTableModel& table)
 {
     table.flushDeferred();
     table.reserveRows(static_cast<int>(import.rowCount));
@@ -168,9 +198,17 @@ void CsvFile::appendTo(const Import& import, RecordTableModel& table)
         if (!empty) {
             RecordBook::appendRecord(table, fields);
         }
+        for (Text& field : fields) {
+            WipedBytes::wipe(field);
+        }
     };
-    int badLine = 0;
-    CsvFormat::parse(QByteArrayView(import.text), visit, &badLine); // read() found it whole
+    // The pieces parse as the whole text did (read() found it whole); each goes once its rows are in.
+    for (QByteArray& piece : import.pieces) {
+        int badLine = 0;
+        CsvFormat::parse(QByteArrayView(piece), visit, &badLine);
+        WipedBytes::wipe(piece);
+    }
+    import.pieces.clear();
     table.flushDeferred();
 }
 

@@ -20,14 +20,23 @@ class CsvFile
 public:
     using Fields = std::array<Text, CsvFormat::fieldCount>;
 
-    // A file read, checked and mapped, not yet in the table: its bytes wait to be parsed again into the
-    // table's rows, so that an import holds no second copy of the file in any other form.
+    // A file read, checked and mapped, not yet in the table. Its text waits, cut at record ends into pieces
+    // of about a mebibyte, to be parsed again into the table's rows; appendTo() wipes and frees each piece
+    // once its rows are in, so an import holds about the file or its rows at a time, not both. The text
+    // holds passwords in the clear: it is wiped when the import goes, whether or not it reached the table.
     struct Import {
         QStringList header;
         CsvFormat::Columns columns;
         qsizetype rowCount = 0; // the records after the title row that fill something
-        QByteArray text; // as CsvFormat::prepare left it
+        QList<QByteArray> pieces; // the text as CsvFormat::prepare left it
         bool isGb18030 = false;
+
+        Import() = default;
+        Import(const Import&) = delete;
+        Import& operator=(const Import&) = delete;
+        ~Import() { clear(); }
+        // Wipes the text and empties the rest.
+        void clear();
     };
 
     // A path whose name ends in ".csv" (any letter case) is a CSV file; any other is an exchange file.
@@ -43,8 +52,9 @@ public:
     static QString columnsQuestion(const Import& import);
     // What an import brought in: "已导入 N 行", and the titles of the file's columns it left out.
     static QString importSummary(const Import& import);
-    // Appends the rows after the table's rows, each record straight into its row.
-    static void appendTo(const Import& import, RecordTableModel& table);
+    // Appends the rows after the table's rows, each record straight into its row; uses up the import's
+    // text (its summary stays).
+    static void appendTo(Import& import, RecordTableModel& table);
 
     // The first cell of columns 2 to 9 that is not valid GB18030 text, so would not come back whole
     // through UTF-8; false when every cell does.

@@ -3,6 +3,7 @@
 #include "exchange/CsvFormat.h"
 
 #include "core/Gbk.h"
+#include "core/WipedBytes.h"
 #include "exchange/ExchangeFormat.h"
 
 #include <QStringDecoder>
@@ -64,21 +65,28 @@ namespace CsvFormat
             return;
         }
         if (std::optional<QString> marked = ExchangeFormat::decodeMarkedText(file)) {
-            file = QByteArray(); // the text holds it all now
+            WipedBytes::wipe(file); // the text holds it all now
             file = marked->toUtf8();
+            WipedBytes::wipe(*marked);
             return;
         }
         // Checked a piece at a time: no copy of the whole file as text.
         constexpr qsizetype piece = 1 << 20;
         QStringDecoder utf8(QStringConverter::Utf8);
         for (qsizetype at = 0; at < file.size() && !utf8.hasError(); at += piece) {
-            const QString part = utf8(QByteArrayView(file).sliced(at, std::min(piece, file.size() - at)));
+            QString part = utf8(QByteArrayView(file).sliced(at, std::min(piece, file.size() - at)));
+            WipedBytes::wipe(part);
         }
         *isGb18030 = utf8.hasError();
     }
 
-    bool parse(QByteArrayView text, const std::function<void(const QList<QByteArray>& fields)>& visit, int* badLine)
+    bool parse(QByteArrayView text, const std::function<void(const QList<QByteArray>& fields)>& visit, int* badLine,
+        qsizetype* recordEnd)
     {
+        qsizetype end = 0;
+        if (!recordEnd) {
+            recordEnd = &end;
+        }
         const qsizetype n = text.size();
         QList<QByteArray> fields;
         QByteArray field;
@@ -117,14 +125,18 @@ namespace CsvFormat
                 ++i;
             } else if (isLineBreak(c)) {
                 fields.append(std::exchange(field, QByteArray()));
+                i += c == '\r' && i + 1 < n && text[i + 1] == '\n' ? 2 : 1;
+                ++line;
                 if (any) {
+                    *recordEnd = i;
                     visit(fields);
+                }
+                for (QByteArray& done : fields) {
+                    WipedBytes::wipe(done);
                 }
                 fields.clear();
                 any = false;
                 afterQuote = false;
-                i += c == '\r' && i + 1 < n && text[i + 1] == '\n' ? 2 : 1;
-                ++line;
             } else {
                 // Up to the next comma or line break; a quote inside an unquoted field is kept as it is.
                 qsizetype end = i;
@@ -138,6 +150,7 @@ namespace CsvFormat
         }
         if (any) {
             fields.append(field);
+            *recordEnd = n;
             visit(fields);
         }
         return true;

@@ -30,8 +30,10 @@ namespace CsvFormat
 
     // Calls visit(fields) for each record in order; blank lines are skipped. False, with `badLine`
     // set to the line where the quoted field began, when a quote is never closed. The fields are the
-    // text's own bytes with the quotes undone, valid during the call.
-    bool parse(QByteArrayView text, const std::function<void(const QList<QByteArray>& fields)>& visit, int* badLine);
+    // text's own bytes with the quotes undone, valid during the call. During each call `recordEnd`, when
+    // given, is where the record ends in the text, past its line break: text cut there parses the same.
+    bool parse(QByteArrayView text, const std::function<void(const QList<QByteArray>& fields)>& visit, int* badLine,
+        qsizetype* recordEnd = nullptr);
     // The same over text.
     bool parse(QStringView text, const std::function<void(const QStringList& fields)>& visit, int* badLine);
 

@@ -49,7 +49,8 @@ namespace
             setError(error, tooLarge(file.size()));
             return false;
         }
-        bytes.resize(file.size() + 1);
+        // Exactly this much: resize() would round up, and wiping the text would then touch the rest.
+        bytes = QByteArray(file.size() + 1, Qt::Uninitialized);
         qsizetype used = 0;
         while (true) {
             if (used == bytes.size()) {

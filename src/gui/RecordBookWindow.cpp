@@ -226,6 +226,7 @@ void RecordBookWindow::prepareRecordBook()
     view->setNumberColumn(RecordBook::NumberColumn);
     model().setCellCheck(RecordBook::MobileColumn, &IdentityNumbers::mobileProblem);
     model().setCellCheck(RecordBook::IdCardColumn, &IdentityNumbers::idCardProblem);
+    model().setColumnText(RecordBook::ButtonColumn, RecordBook::buttonCaption());
     // Counted in the ticks of countdowns: seconds in production, fast in tests.
     m_clipboard->setClearDelay(Settings::clipboardClearSeconds(Settings::path()) * state.services.tickMs);
     view->redrawTable();

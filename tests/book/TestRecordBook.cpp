@@ -96,7 +96,6 @@ private slots:
         const int n = RecordBook::addRecordRow(model);
         QCOMPARE(n, existing + 1);
         QCOMPARE(model.cellText(n, 1), QByteArray::number(existing + 1));
-        QCOMPARE(model.cellText(n, 10), gbk("打开网址"));
         for (int c = 2; c <= 9; ++c) {
             QVERIFY(model.cellText(n, c).isEmpty());
         }
@@ -244,7 +243,6 @@ private slots:
         QCOMPARE(loaded.recordRowCount(), 3);
         for (int r = 1; r <= 2; ++r) {
             QCOMPARE(loaded.cellText(r + 1, 1), QByteArray::number(r + 1));
-            QCOMPARE(loaded.cellText(r + 1, 10), gbk("打开网址"));
             for (int c = 2; c <= 9; ++c) {
                 QCOMPARE(loaded.cellText(r + 1, c), saved.cellText(r, c));
             }
@@ -281,7 +279,6 @@ private slots:
         for (int r = 1; r <= count; ++r) {
             const int row = r + 2;
             QCOMPARE(loaded.cellText(row, RecordBook::NumberColumn), Text::number(row));
-            QCOMPARE(loaded.cellText(row, RecordBook::ButtonColumn), gbk("打开网址"));
             for (int c = 2; c <= 9; ++c) {
                 QCOMPARE(loaded.cellText(row, c), saved.cellText(r, c));
             }

@@ -115,7 +115,6 @@ private slots:
         QCOMPARE(column(model, 2), (QStringList { "阿里", "腾讯", "网易" }));
         QCOMPARE(column(model, 3), (QStringList { "阿里", "腾讯", "网易" }));
         QCOMPARE(column(model, 1), (QStringList { "1", "2", "3" }));
-        QCOMPARE(column(model, 10), QStringList(3, QStringLiteral("打开网址")));
         QVERIFY(!model.isRowSelected(1) && model.isRowSelected(2) && !model.isRowSelected(3));
         QCOMPARE(column(model, 4), (QStringList { "p-al", "p-tx", "p-wy" }));
         QCOMPARE(model.index(0, 3).data().toString(), hiding ? QStringLiteral("***********") : QStringLiteral("p-al"));

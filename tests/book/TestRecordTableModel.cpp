@@ -39,6 +39,7 @@ private slots:
     void textTakenFromACellKeepsItsBytes();
     void numberRows();
     void forEachRowGivesCellsInPlace();
+    void columnTextIsEveryRowsCell();
     void editorCommitEncodes();
     void releasedRowsLeaveNoText_data();
     void releasedRowsLeaveNoText();
@@ -425,6 +426,34 @@ void TestRecordTableModel::forEachRowGivesCellsInPlace()
     visited.clear();
     m_model->forEachRow(2, 3, [&](int row, const RecordTableModel::RowViews&) { visited << row; });
     QCOMPARE(visited, (QList<int> { 2, 3 }));
+}
+
+void TestRecordTableModel::columnTextIsEveryRowsCell()
+{
+    // Rows arriving every way, some with text of their own in the column, before and after it is set.
+    m_model->appendRows({ { "1", "a", "", "", "", "", "", "", "nine", "own" } });
+    m_model->setColumnText(10, "cap");
+    RecordTableModel::RowViews cells {};
+    cells[0] = "2";
+    cells[8] = "addr";
+    cells[9] = "other";
+    m_model->appendRow(cells, RowArrival::Deferred);
+    m_model->appendRow();
+    m_model->setCellText(3, 10, "typed");
+    m_model->setCellText(3, 9, "x");
+    m_model->flushDeferred();
+    QSignalSpy edited(m_model.get(), &RecordTableModel::cellEdited);
+    QVERIFY(!m_model->setData(m_model->index(0, 9), QStringLiteral("edit"), Qt::EditRole));
+    QCOMPARE(edited.count(), 0);
+    const QList<Text> nine = { "nine", "addr", "x" };
+    m_model->forEachRow(1, 3, [&](int row, const RecordTableModel::RowViews& views) {
+        QCOMPARE(views[9].toByteArray(), Text("cap"));
+        QCOMPARE(views[8].toByteArray(), nine.at(row - 1));
+        QCOMPARE(m_model->cellText(row, 10), Text("cap"));
+        QCOMPARE(m_model->cellView(row, 10), QByteArrayView("cap"));
+        QCOMPARE(m_model->rowViews(row)[9], QByteArrayView("cap"));
+        QCOMPARE(m_model->data(m_model->index(row - 1, 9)).toString(), QStringLiteral("cap"));
+    });
 }
 
 void TestRecordTableModel::editorCommitEncodes()

@@ -171,7 +171,6 @@ private slots:
 
         QCOMPARE(model.recordRowCount(), 3);
         QCOMPARE(model.cellText(3, 1), QByteArray("3"));
-        QCOMPARE(model.cellText(3, 10), RecordBook::buttonCaption());
         QCOMPARE(rowText(model, 2), QStringLiteral("微博|张三, 李四|p\"1|||||https://weibo.com/"));
         // A character GBK lacks is kept as its GB18030 bytes.
         SKIP_FOUR_BYTE_FORMS_WITHOUT_GB18030(QStringLiteral("𠀀站"));
@@ -272,6 +271,59 @@ private slots:
             QCOMPARE(back.cellText(1, c), model.cellText(1, c));
             QCOMPARE(back.cellText(2, c == 1 ? 1 : c), c == 1 ? QByteArray("2") : model.cellText(3, c));
         }
+    }
+
+    // A file of several mebibytes is taken up in pieces cut at record ends: quoted cells over several
+    // lines, doubled quotes and commas that straddle where a piece would end come back whole.
+    void largeFilesComeBackWhole_data()
+    {
+        QTest::addColumn<QString>("encoding");
+        QTest::newRow("UTF-8") << "utf-8";
+        QTest::newRow("UTF-8 with a mark") << "utf-8 bom";
+        QTest::newRow("UTF-16 with a mark") << "utf-16";
+        QTest::newRow("GB18030") << "gb18030";
+    }
+
+    void largeFilesComeBackWhole()
+    {
+        QFETCH(QString, encoding);
+        QString text = CsvFile::fieldTitles().join(QLatin1Char(',')) + QStringLiteral("\r\n");
+        QStringList expected;
+        for (int i = 0; text.size() < 3'000'000; ++i) {
+            const QString note = QStringLiteral("第%1行,\"引号\"\r\n").repeated(1 + i % 37) + QStringLiteral("末");
+            const QStringList fields { QStringLiteral("类%1").arg(i), QStringLiteral("user%1").arg(i),
+                QStringLiteral("p,w\"%1").arg(i), note, QString(), QStringLiteral("%1@x.cn").arg(i), QString(),
+                QStringLiteral("https://x.cn/%1").arg(i) };
+            expected.append(fields.join(QLatin1Char('|')));
+            QByteArray record;
+            CsvFormat::appendRecord(record, fields);
+            text += QString::fromUtf8(record);
+        }
+        QByteArray bytes;
+        if (encoding == "utf-16") {
+            bytes = QByteArray("\xFF\xFE") + QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+        } else if (encoding == "gb18030") {
+            bytes = Gbk::encode(text);
+        } else {
+            bytes = (encoding == "utf-8 bom" ? QByteArray("\xEF\xBB\xBF") : QByteArray()) + text.toUtf8();
+        }
+        QTemporaryDir dir;
+        const QString path = dir.filePath("big.csv");
+        writeAll(path, bytes);
+
+        CsvFile::Import import;
+        QString error;
+        QVERIFY2(CsvFile::read(path, import, &error), qPrintable(error));
+        QCOMPARE(import.rowCount, expected.size());
+        RecordTableModel model;
+        CsvFile::appendTo(import, model);
+        QCOMPARE(model.recordRowCount(), expected.size());
+        for (int r = 1; r <= model.recordRowCount(); ++r) {
+            if (rowText(model, r) != expected.at(r - 1)) {
+                QFAIL(qPrintable(QStringLiteral("row %1: %2").arg(r).arg(rowText(model, r))));
+            }
+        }
+        QCOMPARE(CsvFile::importSummary(import), QStringLiteral("已导入 %1 行").arg(expected.size()));
     }
 
     void cellsThatAreNoTextAreFound()

@@ -150,7 +150,6 @@ private slots:
                 cells.append(model.cellText(r, c));
             }
             QCOMPARE(cells.join('|'), rows.at(k));
-            QCOMPARE(model.cellText(r, 10), RecordBook::buttonCaption());
         }
         if (existing > 0) {
             QCOMPARE(model.cellText(existing, 2), "r" + QByteArray::number(existing) + "a");
