@@ -50,16 +50,8 @@ void RecordBookWindow::deleteByKey()
     if (!m_ui->按钮EX1删除该行->isEnabled()) {
         return;
     }
-    const int marked = model().selectedRowCount();
-    if (marked > 0) {
-        // A marked row out of sight makes the delete command ask by itself; one question is enough.
-        if (!table()->hasMarkedRowOutOfSight()
-            && showNoticeBox(QStringLiteral("提示"), QStringLiteral("确定删除选中的 %1 行？").arg(marked),
-                   { QStringLiteral("删除"), QStringLiteral("取消") })
-                != 1) {
-            return;
-        }
-        deleteSelectedRecords();
+    if (model().selectedRowCount() > 0) {
+        deleteSelectedRecords(DeleteQuestion::Always);
         return;
     }
     const QModelIndex current = table()->currentIndex();

@@ -36,7 +36,7 @@ void RecordBookWindow::restoreMarkOfLastPress(int row)
     m_lastPressRow = 0;
 }
 
-void RecordBookWindow::deleteSelectedRecords()
+void RecordBookWindow::deleteSelectedRecords(DeleteQuestion question)
 {
     const CommandGuard::Run run = m_deleteGuard.start();
     if (!run) {
@@ -44,7 +44,8 @@ void RecordBookWindow::deleteSelectedRecords()
     }
     // A marked row the user cannot see is not deleted without a word.
     const int marked = model().selectedRowCount();
-    if (marked > 0 && table()->hasMarkedRowOutOfSight()
+    const bool ask = question == DeleteQuestion::Always || table()->hasMarkedRowOutOfSight();
+    if (marked > 0 && ask
         && showNoticeBox(QStringLiteral("提示"), QStringLiteral("确定删除选中的 %1 行？").arg(marked),
                { QStringLiteral("删除"), QStringLiteral("取消") })
             != 1) {

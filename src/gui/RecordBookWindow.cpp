@@ -71,7 +71,7 @@ RecordBookWindow::RecordBookWindow(Session session, QWidget* parent)
     setResizable(RecordBookLayout::apply(this, m_ui->超级列表框EX1, markLine, m_ui->标签EX1), size());
 
     connect(m_ui->按钮EX1新建, &QPushButton::clicked, this, &RecordBookWindow::addRecordRow);
-    connect(m_ui->按钮EX1删除该行, &QPushButton::clicked, this, &RecordBookWindow::deleteSelectedRecords);
+    connect(m_ui->按钮EX1删除该行, &QPushButton::clicked, this, [this] { deleteSelectedRecords(); });
     connect(m_ui->按钮EX1清除所有, &QPushButton::clicked, this, &RecordBookWindow::clearRecordBook);
     connect(m_ui->按钮EX1读取, &QPushButton::clicked, this, &RecordBookWindow::loadRecordBook);
     connect(m_ui->按钮EX1保存, &QPushButton::clicked, this, &RecordBookWindow::saveRecordBook);

@@ -58,7 +58,9 @@ public:
 
     void prepareRecordBook();
     void addRecordRow();
-    void deleteSelectedRecords();
+    // Deletes the marked rows; asks first when one of them is out of sight, or always (the Delete key).
+    enum class DeleteQuestion { IfOutOfSight, Always };
+    void deleteSelectedRecords(DeleteQuestion question = DeleteQuestion::IfOutOfSight);
     void clearRecordBook();
     // Undoes the last change to the rows (Ctrl+Z, the row menu's "撤销…"), or does it again (Ctrl+Y).
     void undo();
