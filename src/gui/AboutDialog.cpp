@@ -41,7 +41,6 @@ AboutDialog::AboutDialog(QWidget* parent)
     m_ok->setFocus();
     connect(m_switch, &QPushButton::clicked, this, [this] { showText(!m_showsLicence); });
     connect(m_ok, &QPushButton::clicked, this, &QDialog::accept);
-    connect(this, &SkinnedDialog::closeAsked, this, [this] { done(Rejected); });
 }
 
 void AboutDialog::showText(bool licence)

@@ -26,5 +26,4 @@ ChangePasswordDialog::ChangePasswordDialog(QWidget* parent)
     finishLayout();
     connect(m_confirm, &QPushButton::clicked, this, &QDialog::accept);
     connect(m_cancel, &QPushButton::clicked, this, [this] { done(Rejected); });
-    connect(this, &SkinnedDialog::closeAsked, this, [this] { done(Rejected); });
 }

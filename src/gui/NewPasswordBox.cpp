@@ -16,5 +16,4 @@ NewPasswordBox::NewPasswordBox(QWidget* parent)
     finishLayout();
     connect(m_confirm, &QPushButton::clicked, this, &QDialog::accept);
     connect(m_cancel, &QPushButton::clicked, this, [this] { done(Rejected); });
-    connect(this, &SkinnedDialog::closeAsked, this, [this] { done(Rejected); });
 }

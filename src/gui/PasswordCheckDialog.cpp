@@ -96,7 +96,6 @@ PasswordCheckDialog::PasswordCheckDialog(RecordTableView* table, QWidget* parent
     auto* body = new QWidget(this);
     m_ui->setupUi(body);
     addForm(body);
-    connect(this, &SkinnedDialog::closeAsked, this, [this] { done(Rejected); });
     setObjectName(QStringLiteral("passwordCheck"));
 
     QTableView* list = m_ui->findingsList;

@@ -16,7 +16,6 @@ PasswordGeneratorDialog::PasswordGeneratorDialog(QWidget* parent)
     auto* body = new QWidget(this);
     m_ui->setupUi(body);
     addForm(body);
-    connect(this, &SkinnedDialog::closeAsked, this, [this] { done(Rejected); });
     setObjectName(QStringLiteral("passwordGenerator"));
     // Fixed-width, so that each character reads unambiguously.
     m_ui->passwordBox->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));

@@ -7,7 +7,7 @@
 #include <QPushButton>
 
 UnlockBox::UnlockBox(QWidget* parent)
-    : SkinnedDialog(QStringLiteral("已锁定，请输入登录密码"), parent)
+    : SkinnedDialog(QStringLiteral("已锁定，请输入登录密码"), parent, Closing::OnlyAsks)
 {
     setObjectName(QStringLiteral("UnlockBox"));
     m_password = addBox(QStringLiteral("登录密码"), EditBox::Masked, QStringLiteral("编辑框EX_解锁密码"));

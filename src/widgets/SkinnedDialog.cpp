@@ -14,7 +14,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-SkinnedDialog::SkinnedDialog(const QString& heading, QWidget* parent)
+SkinnedDialog::SkinnedDialog(const QString& heading, QWidget* parent, Closing closing)
     : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
     , m_titleBar(new TitleBar(this))
     , m_content(new QVBoxLayout)
@@ -26,6 +26,9 @@ SkinnedDialog::SkinnedDialog(const QString& heading, QWidget* parent)
     m_titleBar->setTitle(heading);
     m_titleBar->setMinimiseVisible(false);
     connect(m_titleBar, &TitleBar::closeClicked, this, &SkinnedDialog::closeAsked);
+    if (closing == Closing::Rejects) {
+        connect(this, &SkinnedDialog::closeAsked, this, [this] { done(Rejected); });
+    }
 
     m_content->setContentsMargins(20, 16, 20, 14);
     m_content->setSpacing(12);

@@ -13,12 +13,13 @@ class TitleBar;
 
 // A modal dialog in the program's skin: a heading in a skinned title bar over rows of labelled boxes and
 // a row of buttons, centred on the screen and in front of the other windows. Its close control and Esc
-// give closeAsked(); the subclass decides what they mean.
+// give closeAsked(), which closes the dialog as rejected unless the subclass says they mean more.
 class SkinnedDialog : public QDialog
 {
     Q_OBJECT
 public:
-    SkinnedDialog(const QString& heading, QWidget* parent = nullptr);
+    enum class Closing { Rejects, OnlyAsks };
+    SkinnedDialog(const QString& heading, QWidget* parent = nullptr, Closing closing = Closing::Rejects);
 
     TitleBar* titleBar() const { return m_titleBar; }
 
