@@ -81,6 +81,18 @@ namespace
         QCOMPARE(env.fakes.notices.last().body, QStringLiteral("保存成功"));
     }
 
+    // A book signed in, passwords shown, with these rows saved.
+    RecordBookWindow* openBookWithSavedRows(TestEnvironment& env, const QStringList& tags)
+    {
+        RecordBookWindow* book = registerAndOpenBook();
+        if (book) {
+            setHiding(book, false);
+            addFilledRows(book, tags);
+            save(book, env);
+        }
+        return book;
+    }
+
     QList<Text> column(RecordBookWindow* book, int c)
     {
         QList<Text> cells;
@@ -195,11 +207,9 @@ private slots:
         QFETCH(bool, byEnter);
         QFETCH(QString, typed);
         TestEnvironment env;
-        RecordBookWindow* book = registerAndOpenBook();
+        RecordBookWindow* book
+            = openBookWithSavedRows(env, { QStringLiteral("甲"), QStringLiteral("乙"), QStringLiteral("丙") });
         QVERIFY(book);
-        setHiding(book, false);
-        addFilledRows(book, { QStringLiteral("甲"), QStringLiteral("乙"), QStringLiteral("丙") });
-        save(book, env);
         setHiding(book, hiding);
         const QList<Text> passwords = column(book, 4);
         const QList<Text> accounts = column(book, 3);
@@ -279,11 +289,8 @@ private slots:
     {
         QFETCH(bool, missing);
         TestEnvironment env;
-        RecordBookWindow* book = registerAndOpenBook();
+        RecordBookWindow* book = openBookWithSavedRows(env, { QStringLiteral("甲"), QStringLiteral("乙") });
         QVERIFY(book);
-        setHiding(book, false);
-        addFilledRows(book, { QStringLiteral("甲"), QStringLiteral("乙") });
-        save(book, env);
         book->lockBook();
         QCOMPARE(book->table()->rowCount(), 0);
         const QString store = PersonalStore::pathFor(env.dir.path(), "abc");
@@ -435,11 +442,8 @@ private slots:
         QFETCH(QString, heading);
         QFETCH(QString, message);
         TestEnvironment env;
-        RecordBookWindow* book = registerAndOpenBook();
+        RecordBookWindow* book = openBookWithSavedRows(env, { QStringLiteral("甲"), QStringLiteral("乙") });
         QVERIFY(book);
-        setHiding(book, false);
-        addFilledRows(book, { QStringLiteral("甲"), QStringLiteral("乙") });
-        save(book, env);
         env.fakes.notices.clear();
         QStringList keptTexts;
         DialogDriver driver({
@@ -610,11 +614,8 @@ private slots:
     {
         QFETCH(bool, unsaved);
         TestEnvironment env;
-        RecordBookWindow* book = registerAndOpenBook();
+        RecordBookWindow* book = openBookWithSavedRows(env, { QStringLiteral("甲"), QStringLiteral("乙") });
         QVERIFY(book);
-        setHiding(book, false);
-        addFilledRows(book, { QStringLiteral("甲"), QStringLiteral("乙") });
-        save(book, env);
         if (unsaved) {
             addFilledRows(book, { QStringLiteral("丙") });
         }
