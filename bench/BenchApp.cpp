@@ -149,7 +149,11 @@ namespace
         {
             services.frameMs = 0;
             services.tickMs = 1;
-            services.showNoticeBox = [](const NoticeRequest&) { return 1; };
+            // The first button, but for a save over rows not read yet: the bench's rows are the book.
+            services.showNoticeBox = [](const NoticeRequest& request) {
+                const qsizetype saveAnyway = request.buttons.indexOf(QStringLiteral("仍然保存"));
+                return saveAnyway >= 0 ? static_cast<int>(saveAnyway) + 1 : 1;
+            };
             services.chooseImportFile = [this](QWidget*, const QString&) { return importPath; };
             services.chooseExportFile = [this](QWidget*, const QString&) { return exportPath; };
             services.openUrl = [](const QUrl&) { return true; };
@@ -517,7 +521,9 @@ int main(int argc, char** argv)
             }
             samples[commands[3]].append(timed([book] { click(book, "按钮EX1保存"); }) - saveConstant);
             samples[commands[4]].append(timed([book] { click(book, "选择框EX1显示密码"); }));
-            if (book->table()->getCellText(1, RecordBook::PasswordColumn) != RecordBook::passwordMask()) {
+            // Hiding changes what the cells show, not what they hold.
+            const QModelIndex password = book->table()->recordModel()->index(0, RecordBook::PasswordColumn - 1);
+            if (password.data(Qt::DisplayRole).toString() != Gbk::decode(RecordBook::passwordMask())) {
                 die(QStringLiteral("passwords not hidden"));
             }
             samples[commands[1]].append(timed([book] { click(book, "选择框EX1显示密码"); }));
