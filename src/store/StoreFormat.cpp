@@ -2,10 +2,13 @@
 
 #include "store/StoreFormat.h"
 
+#include "core/WipedBytes.h"
+
 #include <QtEndian>
 
 #include <sodium.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace
@@ -237,10 +240,28 @@ StoreFormat::BodyWriter::BodyWriter(QByteArrayView body)
     m_file.append(body);
 }
 
+StoreFormat::BodyWriter::~BodyWriter()
+{
+    // A body never sealed (a save refused part way) holds every value in the clear.
+    WipedBytes::wipe(m_file);
+}
+
 void StoreFormat::BodyWriter::appendRecord(const QByteArrayView* values)
 {
     if (m_file.size() > kMaxFileSize) {
         return; // seal() refuses it
+    }
+    // Grown here, not by QByteArray: the buffer it would leave behind holds the rows so far in the clear.
+    qsizetype need = 1 + kTagSize;
+    for (int f = 0; f < m_fieldCount; ++f) {
+        need += 2 + values[f].size();
+    }
+    if (m_file.size() + need > m_file.capacity()) {
+        QByteArray larger;
+        larger.reserve(std::max(2 * m_file.capacity(), m_file.size() + need));
+        larger.append(m_file);
+        WipedBytes::wipe(m_file);
+        m_file = std::move(larger);
     }
     m_file.append(char(0));
     for (int f = 0; f < m_fieldCount; ++f) {

@@ -101,6 +101,9 @@ namespace StoreFormat
         BodyWriter(const QVector<FieldDescription>& fields, quint32 recordCount, qsizetype valueBytes);
         // A clear body as opened, to be sealed again as it is (under another key).
         explicit BodyWriter(QByteArrayView body);
+        ~BodyWriter();
+        BodyWriter(const BodyWriter&) = delete;
+        BodyWriter& operator=(const BodyWriter&) = delete;
         void appendRecord(const QByteArrayView* values); // one value per field
         // Seals the body in place for its owner under the key with a fresh nonce; false past kMaxFileSize.
         bool seal(const Key& key, QByteArrayView owner, QByteArray& file);

@@ -5,6 +5,7 @@
 #include "store/PersonalStore.h"
 
 #include "support/Bytes.h"
+#include "support/FreedMemory.h"
 #include "support/PosixOnly.h"
 #include "support/StoreFixtures.h"
 
@@ -309,6 +310,27 @@ private slots:
         QCOMPARE(store.load([&visited](int) { ++visited; }, [&visited](const PersonalStore::Values&) { ++visited; }),
             StoreError::Missing);
         QCOMPARE(visited, 0);
+    }
+
+    // A save refused part way (a value too long in its last row) leaves none of the rows it had written in
+    // the clear in the memory it gives back.
+    void refusedSaveLeavesNoValueInFreedMemory()
+    {
+        if (!FreedMemory::isAvailable()) {
+            QSKIP("the freed memory is searched through glibc's allocator, without AddressSanitizer");
+        }
+        QTemporaryDir dir;
+        PersonalStore store;
+        QCOMPARE(store.open(dir.path(), "abc", StoreFixtures::secret("login password")), StoreError::None);
+        const QList<Text> secrets = { "first-row-secret", gbk("第二行的密码") };
+        const Text tooLong(PersonalStore::MaxFieldLength + 1, 'x');
+        FreedMemory::start(secrets);
+        const StoreError result = store.save(
+            3, 64, [&](int row, PersonalStore::Values& values) { values[2] = row < 2 ? secrets[row] : tooLong; },
+            false);
+        const int found = FreedMemory::stop();
+        QCOMPARE(result, StoreError::TooLong);
+        QVERIFY2(found == 0, FreedMemory::firstFound().constData());
     }
 
     // Closed at sign-out: the key and password are gone, and nothing more opens or writes under them.
