@@ -798,6 +798,9 @@ private slots:
             QSKIP("the freed memory is searched through glibc's allocator, without AddressSanitizer");
         }
         QFETCH(bool, hiding);
+        // From here on every freed block is cleared: the copies this test reads and lets go before the search
+        // cannot come back in a block that the lock frees.
+        FreedMemory::clean();
         TestEnvironment env;
         RecordBookWindow* book = registerAndOpenBook();
         QVERIFY(book);
@@ -823,6 +826,9 @@ private slots:
 
         FreedMemory::start(texts);
         book->lockBook();
+        // The locked window painted and its queued events run: what they free is searched too.
+        book->repaint();
+        QCoreApplication::processEvents();
         const int found = FreedMemory::stop();
         QVERIFY(book->isLocked());
         QCOMPARE(book->table()->rowCount(), 0);
