@@ -31,7 +31,8 @@ namespace Platform
 
     enum class OpenResult { Opened, Missing, SymbolicLink, NotRegular, Refused };
     // Opens an existing file for reading, only when it is a regular file: never through a link, and never
-    // blocking on a FIFO or device planted under its name.
+    // blocking on a FIFO or device planted under its name. Unbuffered: the files read this way hold secrets,
+    // and Qt's read buffer would free a copy of them unwiped.
     OpenResult openRegularFile(const QString& path, QFile& file);
     // A second name for the file (a hard link); false where the file system has none.
     bool linkFile(const QString& from, const QString& to);

@@ -96,7 +96,7 @@ Platform::OpenResult Platform::openRegularFile(const QString& path, QFile& file)
         }
         return fd < 0 ? OpenResult::Refused : OpenResult::NotRegular;
     }
-    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+    if (!file.open(fd, QIODevice::ReadOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
         ::close(fd);
         return OpenResult::Refused;
     }

@@ -136,7 +136,7 @@ Platform::OpenResult Platform::openRegularFile(const QString& path, QFile& file)
         CloseHandle(handle);
         return OpenResult::Refused;
     }
-    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+    if (!file.open(fd, QIODevice::ReadOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
         _close(fd);
         return OpenResult::Refused;
     }

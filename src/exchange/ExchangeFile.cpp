@@ -6,10 +6,12 @@
 #include "book/RecordTableModel.h"
 #include "core/AtomicFile.h"
 #include "core/Platform.h"
+#include "core/WipedBytes.h"
 #include "exchange/ExchangeFormat.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 
 #include <algorithm>
 
@@ -132,11 +134,14 @@ bool ExchangeFile::importInto(const QString& path, RecordTableModel& table, QStr
     const bool marked
         = ExchangeFormat::decodeMarkedText(QByteArrayView(bytes).first(std::min<qsizetype>(bytes.size(), 3)))
               .has_value();
-    const Text text = ExchangeFormat::toGbkText(bytes);
-    bytes.clear(); // a decoded file's bytes are done with
+    Text text = ExchangeFormat::toGbkText(bytes);
+    // Every password of the file is in these bytes: wiped when done (a GBK file's are the text's own).
+    WipedBytes::wipe(bytes);
+    const auto wipeText = qScopeGuard([&text] { WipedBytes::wipe(text); });
     if (marked && text.contains('\0')) {
-        setError(
-            error, QStringLiteral("导入失败：第 %1 行含有空字符").arg(1 + text.first(text.indexOf('\0')).count('\n')));
+        setError(error,
+            QStringLiteral("导入失败：第 %1 行含有空字符")
+                .arg(1 + QByteArrayView(text).first(text.indexOf('\0')).count('\n')));
         return false;
     }
     // An empty file is an empty table's export; text without a separator is no exchange file.

@@ -7,6 +7,7 @@
 
 #include "support/FaultyDisk.h"
 #include "support/FileSystem.h"
+#include "support/FreedMemory.h"
 #include "support/PosixOnly.h"
 
 #include <QDir>
@@ -259,6 +260,37 @@ private slots:
 
     // A written file holds every password in the clear: only its owner may read it, also when it
     // replaces a file that others could read.
+    // The file's bytes and its text hold every password in the clear: an import, taken or refused, leaves
+    // none of them in the memory it gives back. The rows it made keep theirs.
+    void importLeavesNoFileTextInFreedMemory_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<int>("rows");
+        const QByteArray items = "site-secret--account-secret--password-secret--1--2--3--4--5--";
+        QTest::newRow("GBK") << items << 1;
+        QTest::newRow("UTF-8 with a mark") << QByteArray("\xEF\xBB\xBF") + items << 1;
+        QTest::newRow("refused: a zero character") << QByteArray("\xEF\xBB\xBF") + items + '\0' << 0;
+    }
+    void importLeavesNoFileTextInFreedMemory()
+    {
+        if (!FreedMemory::isAvailable()) {
+            QSKIP("the freed memory is searched through glibc's allocator, without AddressSanitizer");
+        }
+        QFETCH(QByteArray, file);
+        QFETCH(int, rows);
+        FreedMemory::clean();
+        QTemporaryDir dir;
+        const QString path = dir.filePath("in.txt");
+        writeAll(path, file);
+        RecordTableModel model;
+        const QList<QByteArray> secrets = { "site-secret", "account-secret", "password-secret" };
+        FreedMemory::start(secrets);
+        ExchangeFile::importInto(path, model);
+        const int found = FreedMemory::stop();
+        QCOMPARE(model.recordRowCount(), rows);
+        QVERIFY2(found == 0, FreedMemory::firstFound().constData());
+    }
+
     void exportIsOwnerOnly()
     {
         QTemporaryDir dir;
